@@ -1,0 +1,29 @@
+// The blocks of the board, each at its address. A block without a model of
+// its own is a plain register file until its model lands.
+#include "board.h"
+#include "regfile.h"
+#include "uart.h"
+
+namespace board {
+
+void Board::installDevices() {
+  addDevice(std::make_unique<Uart>());
+  addDevice(std::make_unique<RegisterFile>("rct", 0xec170000));
+  addDevice(std::make_unique<RegisterFile>("gpio0", 0xe8009000));
+  addDevice(std::make_unique<RegisterFile>("gpio1", 0xe800a000));
+  addDevice(std::make_unique<RegisterFile>("gpio2", 0xe800e000));
+  addDevice(std::make_unique<RegisterFile>("gpio3", 0xe8010000));
+  addDevice(std::make_unique<RegisterFile>("iomux", 0xe8016000));
+  addDevice(std::make_unique<RegisterFile>("rtc_pwc", 0xe8015000));
+  addDevice(std::make_unique<RegisterFile>("vic0", 0xe0003000));
+  addDevice(std::make_unique<RegisterFile>("vic1", 0xe0010000));
+  addDevice(std::make_unique<RegisterFile>("vic2", 0xe001c000));
+  addDevice(std::make_unique<RegisterFile>("l2cc", 0xf0002000));
+  addDevice(std::make_unique<RegisterFile>("fio_nand", 0xe0001000));
+  addDevice(std::make_unique<RegisterFile>("fdma", 0xe0012000));
+  // I2S mode register: FDMA-burst and DMA-boot-select are set out of reset.
+  addDevice(std::make_unique<RegisterFile>("i2s", 0xe001a000, 0x1000,
+                                           std::map<uint32_t, uint32_t>{{0x50, 0xA}}));
+}
+
+}  // namespace board

@@ -1,0 +1,55 @@
+/*
+ * The whole run of the utility: platform set-up, console and banner, the
+ * result record for the host and the hand-over to address 0.
+ */
+#include <string.h>
+
+#include "SivoFwProg.h"
+#include "SivoNonOS_Uart.h"
+
+#define MEMFWPROG_RULE  "----------------------------------------------------------------"
+#define MEMFWPROG_LOGO                                                  \
+    "\r\n"                                                              \
+    MEMFWPROG_RULE "\r\n"                                               \
+    " NAND Flash Programming Utility" "\r\n"                            \
+    " Writes the carried firmware images to NAND with read-back verification" "\r\n" \
+    MEMFWPROG_RULE "\r\n"
+
+static_assert(sizeof(MEMFWPROG_RULE) - 1 == 64, "the banner's rules are 64 hyphens");
+
+extern "C" {
+
+extern SIVO_FWPROG_RESULT_s __memfwprog_result;
+void stop(void);
+
+/* The host learns that the run is over when the utility leaves through address 0. */
+static void __attribute__((noreturn)) FwProgHandOver(void)
+{
+    __asm__ volatile("mov r0, #0\n\tbx r0" ::: "r0", "memory");
+    stop();
+    __builtin_unreachable();
+}
+
+static void FwProgOpenConsole(void)
+{
+    SivoNonOS_UartInit();
+    SivoNonOS_UartPrintf("\x1b[4l");
+    SivoNonOS_UartPrintf("\r\n");
+    SivoNonOS_UartPrintf(MEMFWPROG_LOGO);
+}
+
+int main(void)
+{
+    SIVO_FWPROG_RESULT_s FwProgResult;
+
+    FwProgOpenConsole();
+
+    memset(&FwProgResult, 0, sizeof(FwProgResult));
+    FwProgResult.Magic = SIVO_FWPROG_RESULT_MAGIC;
+
+    memcpy(&__memfwprog_result, &FwProgResult, sizeof(FwProgResult));
+    SivoNonOS_UartPrintf("\r\n\t- Re-enter USB Download Mode to Verify (addr 0x0) -\r\n");
+    FwProgHandOver();
+}
+
+}

@@ -1,0 +1,177 @@
+// The console: UART set-up and the formatter, run in the emulator on the real
+// image and compared with the bytes the UART model captured.
+#include <gtest/gtest.h>
+
+#include <variant>
+
+#include "fw_fixture.h"
+
+namespace {
+
+using board::Board;
+using fwtest::FirmwareTest;
+
+struct Null {};
+using Arg = std::variant<uint32_t, std::string, Null>;
+
+struct PrintCase {
+  const char* name;
+  std::string format;
+  std::vector<Arg> args;
+  std::string expected;
+};
+
+void PrintTo(const PrintCase& c, std::ostream* os) { *os << c.name; }
+
+uint32_t I(int32_t v) { return static_cast<uint32_t>(v); }
+
+// One board for the whole table: each row restores the state at main's entry.
+class Formatter : public ::testing::TestWithParam<PrintCase> {
+ protected:
+  static void SetUpTestSuite() {
+    board_ = fwtest::loadFirmware().release();
+    const board::RunResult boot = board_->bootToMain();
+    ASSERT_TRUE(boot.finished()) << boot.describe();
+    board_->snapshot();
+  }
+  static void TearDownTestSuite() {
+    delete board_;
+    board_ = nullptr;
+  }
+
+  std::string print(const PrintCase& c) {
+    Board& b = *board_;
+    b.restore();
+    b.resetScratch();
+    b.uart().clearOutput();
+    std::vector<uint32_t> regs{b.putString(c.format)};
+    for (const Arg& a : c.args) {
+      if (auto* v = std::get_if<uint32_t>(&a)) regs.push_back(*v);
+      else if (auto* s = std::get_if<std::string>(&a)) regs.push_back(b.putString(*s));
+      else regs.push_back(0);
+    }
+    const Board::Call call = b.call("SivoNonOS_UartPrintf", regs);
+    EXPECT_TRUE(call.ok()) << call.run.describe();
+    EXPECT_EQ(call.r0, 0u);
+    EXPECT_TRUE(b.violations().empty());
+    return b.console();
+  }
+
+  static Board* board_;
+};
+
+Board* Formatter::board_ = nullptr;
+
+TEST_P(Formatter, PrintsExactBytes) {
+  const PrintCase& c = GetParam();
+  EXPECT_EQ(print(c), c.expected) << "format '" << c.format << "'";
+}
+
+const PrintCase kPrintCases[] = {
+    {"Empty", "", {}, ""},
+    {"PlainTextAndControls", "\x1b[4l\r\n\tA\x80\xff", {}, "\x1b[4l\r\n\tA\x80\xff"},
+    {"DecimalZero", "%d", {0u}, "0"},
+    {"DecimalNegative", "%d", {I(-42)}, "-42"},
+    {"DecimalWidthNegative", "%5d", {I(-42)}, "  -42"},
+    {"DecimalLeft", "%-5d|", {42u}, "42   |"},
+    {"DecimalWiderThanField", "%3d", {12345u}, "12345"},
+    {"DecimalMostNegative", "%d", {0x80000000u}, "-2147483648"},
+    {"ZeroFillBeforeSign", "%05d", {I(-42)}, "00-42"},
+    {"DotIsZeroFlag", "%.3d", {7u}, "007"},
+    {"DotWithoutWidth", "%.d", {7u}, "7"},
+    {"DotZeroFillHex", "%.5x", {42u}, "0002a"},
+    {"HexZeroFill", "%08x", {0x1234u}, "00001234"},
+    {"HexAllOnes", "%x", {0xffffffffu}, "ffffffff"},
+    {"HexCapitalFolded", "%X", {0xabcu}, "abc"},
+    {"HexAlt", "%#x", {0x1fu}, "0x1f"},
+    {"HexAltZero", "%#x", {0u}, "0x0"},
+    {"HexAltPrecisionIgnored", "%8.2#x", {0xffu}, "    0xff"},
+    {"HexAltLeft", "%-8#x|", {0xffu}, "0xff    |"},
+    {"HexZeroFillBeforePrefix", "%08#x", {0x1fu}, "00000x1f"},
+    {"Pointer", "%p", {0x1234u}, "0x1234"},
+    {"OctalAlt", "%#o", {8u}, "010"},
+    {"OctalAltZero", "%#o", {0u}, "00"},
+    {"OctalLongest", "%#o", {0xffffffffu}, "037777777777"},
+    {"Unsigned", "%u", {123u}, "123"},
+    {"UnsignedWidth", "%5u", {123u}, "  123"},
+    {"UnsignedAllOnes", "%u", {0xffffffffu}, "4294967295"},
+    {"LongIgnored", "%ld", {I(-5)}, "-5"},
+    {"StringNull", "%s", {Null{}}, "(nil)"},
+    {"StringReportColumn", "\r%-26s:\t", {std::string("System Software")}, "\rSystem Software           :\t"},
+    {"StringZeroFill", "%05s", {std::string("ab")}, "000ab"},
+    {"StringDotZeroFill", "%.5s", {std::string("ab")}, "000ab"},
+    {"StringPrecisionCutsWidthCountsAll", "%5.3s", {std::string("abcdef")}, "abc"},
+    {"StringPrecisionZero", "%10.0s", {std::string("abc")}, "       "},
+    {"StringDotWithoutDigits", "%5.s", {std::string("abc")}, "  abc"},
+    {"StringStarPrecision", "%0.*s|", {2u, std::string("abc")}, "ab|"},
+    {"DotStarIsZeroFlagAndStarWidth", "%.*d", {4u, 7u}, "0007"},
+    {"StringSevenBit", "%s", {std::string("\xc1\x80" "A")}, std::string("A\0A", 3)},
+    {"CharUnchanged", "%c", {0xc1u}, "\xc1"},
+    {"CharWithoutWidth", "%5c", {'B' + 0u}, "B"},
+    {"PercentWithoutWidth", "%5%", {}, "%"},
+    {"UnknownSwallowed", "[%f][%d]", {1u, 2u}, "[][1]"},
+    {"StarNegativeWidth", "%*d", {I(-6), 7u}, "7"},
+    {"StarWidthZeroFill", "%0*d", {5u, 42u}, "00042"},
+    {"OutOfOrderAltFirst", "%#08x", {0x1fu}, "8x"},
+    {"OutOfOrderMinusAfterZero", "%0-5d", {42u}, "5d"},
+    {"LengthH", "%hd", {3u}, "d"},
+    {"LengthLL", "%lld", {3u}, "d"},
+    {"LoneTrailingPercent", "ab%", {}, "ab"},
+    {"DirectiveRunsIntoEnd", "ab%-08.3#l", {}, "ab"},
+    {"ExtraArgumentsIgnored", "x%dy", {1u, 2u, 3u, 4u, 5u, 6u}, "x1y"},
+    {"ManyStackArguments", "%d %d %d %d %d %d", {1u, 2u, 3u, 4u, 5u, 6u}, "1 2 3 4 5 6"},
+    {"SnprintfBufferAsFormat", "\r\nProgram System Software to NAND flash ...", {64u},
+     "\r\nProgram System Software to NAND flash ..."},
+    {"HeaderLine", "0x%08x != 0x%08x failed!", {0xdeadu, 0xcbf43926u}, "0x0000dead != 0xcbf43926 failed!"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, Formatter, ::testing::ValuesIn(kPrintCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FirmwareTest, UartInitProgramsTheLine) {
+  call("SivoNonOS_UartInit");
+  const board::Uart& u = b().uart();
+  EXPECT_EQ(u.lineCtrl() & 0xffu, 0x03u) << "8 data bits, 1 stop bit, no parity, DLAB closed";
+  EXPECT_EQ(u.modemCtrl() & 0x22u, 0u) << "no RTS, no auto flow control";
+  EXPECT_EQ(u.divisor(), 1u);
+  EXPECT_EQ(b().deviceAt(0xec170038)->read(0x38), 13u) << "UART clock divider";
+  EXPECT_EQ(b().deviceAt(0xe800a000)->read(0x28) & ((1u << 7) | (1u << 8)), 0u)
+      << "pins 39 and 40 unmasked";
+  EXPECT_TRUE(u.output().empty()) << "set-up prints nothing";
+}
+
+struct CslCase {
+  const char* function;
+  uint32_t value;
+  uint32_t offset;    // UART register checked
+  uint32_t initial;
+  uint32_t expected;
+};
+
+class UartRegisterLayer : public FirmwareTest, public ::testing::WithParamInterface<CslCase> {};
+
+TEST_P(UartRegisterLayer, ReadModifyWrite) {
+  const CslCase& c = GetParam();
+  board::Device* uart = b().deviceAt(board::Uart::kBase);
+  uart->write(c.offset, c.initial);
+  call(c.function, {board::Uart::kBase, c.value});
+  EXPECT_EQ(uart->read(c.offset), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UartRegisterLayer, ::testing::Values(
+    CslCase{"SivoCSL_UartSetParity", 0, 0x0c, 0x1b, 0x13},   // none: enable off, even kept
+    CslCase{"SivoCSL_UartSetParity", 1, 0x0c, 0x03, 0x1b},   // even
+    CslCase{"SivoCSL_UartSetParity", 2, 0x0c, 0x13, 0x0b},   // odd
+    CslCase{"SivoCSL_UartSetParity", 7, 0x0c, 0x0b, 0x03},   // unknown acts as none
+    CslCase{"SivoCSL_UartSetFlowCtrl", 0, 0x10, 0x23, 0x01},
+    CslCase{"SivoCSL_UartSetFlowCtrl", 1, 0x10, 0x01, 0x23},
+    CslCase{"SivoCSL_UartSetFlowCtrl", 2, 0x10, 0x21, 0x03},
+    CslCase{"SivoCSL_UartSetFlowCtrl", 9, 0x10, 0x22, 0x00}));
+
+TEST_F(FirmwareTest, DividerLoadsBothLatchBytesAndClosesTheLatch) {
+  call("SivoCSL_UartSetDivider", {board::Uart::kBase, 0x1234});
+  EXPECT_EQ(b().uart().divisor(), 0x1234u);
+  EXPECT_EQ(b().uart().lineCtrl() & 0x80u, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs (skipping those present) and
+# configures and builds everything into build/. Sourced by run.sh and test.sh.
+set -euo pipefail
+
+FWPROG_PACKAGES=(cmake g++ make pkg-config gcc-arm-none-eabi libnewlib-arm-none-eabi
+                 libstdc++-arm-none-eabi-newlib binutils-arm-none-eabi libunicorn-dev libgtest-dev)
+
+fwprog_install_packages() {
+  local missing=()
+  for pkg in "${FWPROG_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+fwprog_build() {
+  local root
+  root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+  cmake -S "$root" -B "$root/build" ${FWPROG_IMAGES_DIR:+-DFWPROG_IMAGES_DIR="$FWPROG_IMAGES_DIR"} >/dev/null
+  cmake --build "$root/build" -j "$(nproc)"
+}
