@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -139,6 +140,14 @@ class Board {
   // A model may end the run (a wedged bus, a programming error in a model).
   void requestStop(const std::string& why);
 
+  // Soft-reset lines of the clock block. The clock model reports every write
+  // of its soft-reset register; the blocks held in reset by its bits listen.
+  using SoftResetListener = std::function<void(uint32_t offset, uint32_t value)>;
+  void addSoftResetListener(SoftResetListener listener) { soft_reset_listeners_.push_back(std::move(listener)); }
+  void softResetWritten(uint32_t offset, uint32_t value) {
+    for (const auto& l : soft_reset_listeners_) l(offset, value);
+  }
+
  private:
   struct Page;  // one mapped MMIO page
   static uint64_t mmioRead(uc_engine* uc, uint64_t offset, unsigned size, void* user);
@@ -161,6 +170,7 @@ class Board {
   bool log_mmio_ = false;
   std::vector<MmioAccess> mmio_log_;
   std::vector<std::string> violations_;
+  std::vector<SoftResetListener> soft_reset_listeners_;
   // Why the current run stopped, when a hook or a model stopped it.
   std::optional<std::pair<StopKind, std::string>> pending_stop_;
 };
