@@ -1,0 +1,510 @@
+// NAND array model: cell semantics, per-sector ECC through read/program,
+// injected faults, the operation log and the raw dump.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <bit>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "bch.h"
+#include "nand_chip.h"
+
+namespace board {
+namespace {
+
+using G = NandGeometry;
+using Page = std::array<uint8_t, G::kPageBytes>;
+
+Page filled(uint8_t value) {
+  Page p;
+  p.fill(value);
+  return p;
+}
+
+Page randomPage(uint32_t seed) {
+  std::mt19937 rng(seed);
+  Page p;
+  for (auto& b : p) b = static_cast<uint8_t>(rng());
+  return p;
+}
+
+Page rawPage(const NandChip& chip, uint32_t block, uint32_t page) {
+  Page p;
+  chip.readRaw(block, page, p.data());
+  return p;
+}
+
+uint32_t slotByte(uint32_t sector, uint32_t i) { return G::kMain + sector * G::kSlot + i; }
+
+// What an ECC program should store: the page with each sector's parity
+// computed over its 512 main bytes and slot bytes 0-5.
+Page withParity(Page p) {
+  for (uint32_t s = 0; s < G::kSectors; ++s) {
+    uint8_t data[Bch6::kDataBytes];
+    std::copy_n(p.begin() + s * G::kSectorMain, G::kSectorMain, data);
+    std::copy_n(p.begin() + slotByte(s, 0), G::kSlotData, data + G::kSectorMain);
+    bch6().encode(data, p.data() + slotByte(s, G::kSlotData));
+  }
+  return p;
+}
+
+int sectorOf(uint32_t offset) {
+  return offset < G::kMain ? offset / G::kSectorMain : (offset - G::kMain) / G::kSlot;
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(NandChip, UntouchedDeviceReadsErasedAndAllocatesNothing) {
+  NandChip chip;
+  for (uint32_t block : {0u, 1u, 2047u, 4095u}) {
+    EXPECT_EQ(rawPage(chip, block, 63), filled(0xFF));
+    Page out;
+    EXPECT_EQ(chip.read(block, 0, out.data(), false), NandStatus::kOk);
+    EXPECT_EQ(out, filled(0xFF));
+  }
+  EXPECT_EQ(chip.allocatedBlocks(), 0u);
+}
+
+TEST(NandChip, ProgramAndsIntoCellsAndPageMayBeProgrammedAgain) {
+  NandChip chip;
+  const Page a = randomPage(1), b = randomPage(2);
+  ASSERT_EQ(chip.program(10, 3, a.data(), false), NandStatus::kOk);
+  EXPECT_EQ(rawPage(chip, 10, 3), a);
+  EXPECT_EQ(rawPage(chip, 10, 2), filled(0xFF));
+  EXPECT_EQ(rawPage(chip, 10, 4), filled(0xFF));
+
+  ASSERT_EQ(chip.program(10, 3, b.data(), false), NandStatus::kOk);
+  Page expected;
+  for (size_t i = 0; i < expected.size(); ++i) expected[i] = a[i] & b[i];
+  EXPECT_EQ(rawPage(chip, 10, 3), expected);
+
+  // Marking a grown bad block: only spare byte 0 goes to zero.
+  Page marker = filled(0xFF);
+  marker[G::kBadBlockMarker] = 0x00;
+  ASSERT_EQ(chip.program(10, 3, marker.data(), false), NandStatus::kOk);
+  expected[G::kBadBlockMarker] = 0x00;
+  EXPECT_EQ(rawPage(chip, 10, 3), expected);
+  EXPECT_TRUE(chip.violations().empty());
+}
+
+TEST(NandChip, EraseRestoresOnlyThatBlock) {
+  NandChip chip;
+  const Page a = randomPage(3);
+  chip.program(5, 0, a.data(), false);
+  chip.program(5, 63, a.data(), false);
+  chip.program(6, 17, a.data(), false);
+  ASSERT_EQ(chip.allocatedBlocks(), 2u);
+
+  EXPECT_EQ(chip.erase(5), NandStatus::kOk);
+  EXPECT_EQ(rawPage(chip, 5, 0), filled(0xFF));
+  EXPECT_EQ(rawPage(chip, 5, 63), filled(0xFF));
+  EXPECT_EQ(rawPage(chip, 6, 17), a);
+  EXPECT_EQ(chip.allocatedBlocks(), 1u);
+
+  // After an erase the page takes new data without the old bits showing.
+  const Page b = randomPage(4);
+  chip.program(5, 0, b.data(), false);
+  EXPECT_EQ(rawPage(chip, 5, 0), b);
+}
+
+TEST(NandChip, EccProgramStoresParityAndReadsBackClean) {
+  NandChip chip;
+  const Page given = randomPage(5);  // slot bytes 6-15 hold junk on purpose
+  ASSERT_EQ(chip.program(100, 7, given.data(), true), NandStatus::kOk);
+
+  const Page stored = rawPage(chip, 100, 7);
+  EXPECT_EQ(stored, withParity(given));
+  for (uint32_t s = 0; s < G::kSectors; ++s) {
+    EXPECT_EQ(stored[slotByte(s, 15)] & 0x03, 0x03) << "pad bits of sector " << s;
+  }
+
+  Page out;
+  EccOutcome ecc;
+  ecc.uncorrectable = true;  // must be overwritten
+  EXPECT_EQ(chip.read(100, 7, out.data(), true, &ecc), NandStatus::kOk);
+  EXPECT_EQ(out, stored);
+  EXPECT_FALSE(ecc.corrected);
+  EXPECT_FALSE(ecc.uncorrectable);
+  EXPECT_EQ(ecc.failedSectorMask, 0u);
+  EXPECT_EQ(ecc.correctedBits, 0u);
+}
+
+TEST(NandChip, ErasedPageThroughEccIsUncorrectableWithRawBytes) {
+  NandChip chip;
+  const Page data = randomPage(6);
+  chip.program(20, 0, data.data(), true);
+  chip.erase(20);
+  for (uint32_t block : {20u, 21u}) {  // erased after use, and never used
+    Page out;
+    EccOutcome ecc;
+    EXPECT_EQ(chip.read(block, 0, out.data(), true, &ecc), NandStatus::kOk);
+    EXPECT_EQ(out, filled(0xFF));
+    EXPECT_TRUE(ecc.uncorrectable);
+    EXPECT_EQ(ecc.failedSectorMask, 0xFu);
+    EXPECT_FALSE(ecc.corrected);
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+struct FlipCase {
+  uint32_t sector;
+  uint32_t nbits;
+};
+
+class NandChipFlips : public ::testing::TestWithParam<FlipCase> {};
+
+TEST_P(NandChipFlips, SeenRawCorrectedUpToSixOtherwiseUncorrectable) {
+  const auto [sector, nbits] = GetParam();
+  NandChip chip;
+  const Page given = randomPage(100 + nbits);
+  chip.program(300, 9, given.data(), true);
+  const Page stored = rawPage(chip, 300, 9);
+  chip.addFlips(300, 9, sector, nbits);
+
+  Page raw;
+  ASSERT_EQ(chip.read(300, 9, raw.data(), false), NandStatus::kOk);
+  uint32_t flipped = 0;
+  bool inSlotData = false, inParity = false;
+  for (uint32_t i = 0; i < G::kPageBytes; ++i) {
+    if (raw[i] == stored[i]) continue;
+    flipped += std::popcount(static_cast<unsigned>(raw[i] ^ stored[i]));
+    EXPECT_EQ(sectorOf(i), static_cast<int>(sector)) << "byte " << i;
+    if (i >= G::kMain) {
+      const bool parityByte = (i - G::kMain) % G::kSlot >= G::kSlotData;
+      (parityByte ? inParity : inSlotData) = true;
+    }
+  }
+  EXPECT_EQ(flipped, nbits);
+  // Flips must reach the parity and slot bytes too, not only main data.
+  EXPECT_TRUE(inParity);
+  if (nbits >= 2) {
+    EXPECT_TRUE(inSlotData);
+  }
+
+  Page out;
+  EccOutcome ecc;
+  chip.read(300, 9, out.data(), true, &ecc);
+  if (nbits <= Bch6::kT) {
+    EXPECT_EQ(out, stored);
+    EXPECT_TRUE(ecc.corrected);
+    EXPECT_FALSE(ecc.uncorrectable);
+    EXPECT_EQ(ecc.correctedSectorMask, 1u << sector);
+    EXPECT_EQ(ecc.correctedBits, nbits);
+    EXPECT_EQ(ecc.sectorBits[sector], nbits);
+  } else {
+    EXPECT_EQ(out, raw);
+    EXPECT_TRUE(ecc.uncorrectable);
+    EXPECT_EQ(ecc.failedSectorMask, 1u << sector);
+    EXPECT_EQ(ecc.correctedBits, 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, NandChipFlips,
+                         ::testing::Values(FlipCase{0, 1}, FlipCase{1, 2}, FlipCase{2, 3},
+                                           FlipCase{3, 4}, FlipCase{0, 5}, FlipCase{3, 6},
+                                           FlipCase{1, 7}, FlipCase{2, 8}, FlipCase{3, 12},
+                                           FlipCase{0, 40}));
+
+TEST(NandChip, WeakPageStaysWeakAcrossEraseAndProgram) {
+  NandChip chip;
+  chip.addFlips(40, 2, 1, 6);
+  chip.addFlips(40, 2, 3, 2);
+  chip.program(40, 2, randomPage(7).data(), true);
+  chip.erase(40);
+  const Page given = randomPage(8);
+  chip.program(40, 2, given.data(), true);
+
+  Page out;
+  EccOutcome ecc;
+  chip.read(40, 2, out.data(), true, &ecc);
+  EXPECT_EQ(out, withParity(given));
+  EXPECT_EQ(ecc.correctedSectorMask, 0b1010u);
+  EXPECT_EQ(ecc.correctedBits, 8u);
+
+  chip.read(40, 2, out.data(), true, &ecc);  // still weak on the next read
+  EXPECT_EQ(ecc.correctedBits, 8u);
+
+  // Neighbouring pages are unaffected.
+  chip.program(40, 3, given.data(), true);
+  chip.read(40, 3, out.data(), true, &ecc);
+  EXPECT_FALSE(ecc.corrected);
+}
+
+TEST(NandChip, OnceFlipsAffectOnlyTheNextRead) {
+  NandChip chip;
+  chip.program(41, 0, randomPage(9).data(), true);
+  chip.addFlips(41, 0, 2, 9, /*once=*/true);
+  Page out;
+  EccOutcome ecc;
+  chip.read(41, 0, out.data(), true, &ecc);
+  EXPECT_EQ(ecc.failedSectorMask, 0b0100u);
+  chip.read(41, 0, out.data(), true, &ecc);
+  EXPECT_FALSE(ecc.uncorrectable);
+  EXPECT_FALSE(ecc.corrected);
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(NandChip, FactoryBadMarkerSitsInSpareByteZeroOfPagesZeroAndOne) {
+  NandChip chip;
+  chip.markFactoryBad(77);
+  EXPECT_TRUE(chip.isFactoryBad(77));
+  EXPECT_FALSE(chip.isFactoryBad(78));
+  for (uint32_t page = 0; page < G::kPagesPerBlock; ++page) {
+    Page expected = filled(0xFF);
+    if (page < 2) expected[G::kBadBlockMarker] = 0x00;
+    EXPECT_EQ(rawPage(chip, 77, page), expected) << "page " << page;
+  }
+  EXPECT_TRUE(chip.violations().empty());
+  EXPECT_TRUE(chip.log().empty());
+}
+
+struct BadBlockTouch {
+  const char* name;
+  bool factoryBad;
+  bool erase;  // else program
+  size_t violations;
+};
+
+class NandChipFactoryBad : public ::testing::TestWithParam<BadBlockTouch> {};
+
+TEST_P(NandChipFactoryBad, TouchingAMarkedBlockIsAViolation) {
+  const auto& p = GetParam();
+  NandChip chip;
+  if (p.factoryBad) {
+    chip.markFactoryBad(12);
+  } else {
+    // A block software marked bad itself is the driver's business.
+    Page marker = filled(0xFF);
+    marker[G::kBadBlockMarker] = 0x00;
+    chip.program(12, 0, marker.data(), false);
+  }
+  const Page data = randomPage(10);
+  const uint32_t status = p.erase ? chip.erase(12) : chip.program(12, 5, data.data(), false);
+  EXPECT_EQ(status, NandStatus::kOk);
+  ASSERT_EQ(chip.violations().size(), p.violations);
+  if (p.violations) {
+    EXPECT_NE(chip.violations()[0].find("block 12"), std::string::npos)
+        << chip.violations()[0];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NandChipFactoryBad,
+    ::testing::Values(BadBlockTouch{"ProgramFactoryBad", true, false, 1},
+                      BadBlockTouch{"EraseFactoryBad", true, true, 1},
+                      BadBlockTouch{"ProgramSoftwareMarked", false, false, 0},
+                      BadBlockTouch{"EraseSoftwareMarked", false, true, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+
+class NandChipFailProgram : public ::testing::TestWithParam<bool> {};
+
+TEST_P(NandChipFailProgram, FailStatusAndHalfTheDataInTheCells) {
+  const bool once = GetParam();
+  NandChip chip;
+  chip.failProgram(30, 4, once);
+  const Page data = randomPage(11);
+
+  EXPECT_EQ(chip.program(30, 4, data.data(), false), NandStatus::kFail);
+  Page expected = filled(0xFF);
+  std::copy_n(data.begin(), G::kPageBytes / 2, expected.begin());
+  EXPECT_EQ(rawPage(chip, 30, 4), expected);
+
+  EXPECT_EQ(chip.program(30, 5, data.data(), false), NandStatus::kOk);  // other page
+  EXPECT_EQ(chip.program(30, 4, data.data(), false),
+            once ? NandStatus::kOk : NandStatus::kFail);
+}
+
+INSTANTIATE_TEST_SUITE_P(Persistence, NandChipFailProgram, ::testing::Bool());
+
+class NandChipFailErase : public ::testing::TestWithParam<bool> {};
+
+TEST_P(NandChipFailErase, FailStatusAndBlockLeftAsItWas) {
+  const bool once = GetParam();
+  NandChip chip;
+  const Page data = randomPage(12);
+  chip.program(31, 0, data.data(), false);
+  chip.program(32, 0, data.data(), false);
+  chip.failErase(31, once);
+
+  EXPECT_EQ(chip.erase(31), NandStatus::kFail);
+  EXPECT_EQ(rawPage(chip, 31, 0), data);
+  EXPECT_EQ(chip.erase(32), NandStatus::kOk);
+
+  EXPECT_EQ(chip.erase(31), once ? NandStatus::kOk : NandStatus::kFail);
+  EXPECT_EQ(rawPage(chip, 31, 0), once ? filled(0xFF) : data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Persistence, NandChipFailErase, ::testing::Bool());
+
+TEST(NandChip, WriteProtectRefusesProgramAndEraseButNotRead) {
+  NandChip chip;
+  const Page data = randomPage(13);
+  chip.program(50, 0, data.data(), false);
+  chip.failProgram(50, 1);  // protection wins: nothing reaches the array
+  chip.setWriteProtect(true);
+
+  EXPECT_EQ(chip.program(50, 1, data.data(), false), NandStatus::kProtected);
+  EXPECT_EQ(chip.program(50, 0, filled(0x00).data(), true), NandStatus::kProtected);
+  EXPECT_EQ(chip.erase(50), NandStatus::kProtected);
+  EXPECT_EQ(chip.program(51, 0, data.data(), false), NandStatus::kProtected);
+  EXPECT_EQ(rawPage(chip, 50, 0), data);
+  EXPECT_EQ(rawPage(chip, 50, 1), filled(0xFF));
+  EXPECT_EQ(chip.allocatedBlocks(), 1u);
+
+  Page out;
+  EXPECT_EQ(chip.read(50, 0, out.data(), false), NandStatus::kOk);
+  EXPECT_EQ(out, data);
+
+  chip.setWriteProtect(false);
+  EXPECT_EQ(chip.erase(50), NandStatus::kOk);
+}
+
+TEST(NandChip, OutOfRangeAddressFailsAndIsAViolation) {
+  NandChip chip;
+  const Page data = randomPage(14);
+  EXPECT_EQ(chip.program(G::kBlocks, 0, data.data(), false), NandStatus::kFail);
+  EXPECT_EQ(chip.program(0, G::kPagesPerBlock, data.data(), false), NandStatus::kFail);
+  EXPECT_EQ(chip.erase(G::kBlocks), NandStatus::kFail);
+  EXPECT_EQ(chip.violations().size(), 3u);
+  EXPECT_EQ(chip.allocatedBlocks(), 0u);
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(NandChip, LogRecordsEveryDeviceOperation) {
+  NandChip chip;
+  chip.failProgram(3, 2);
+  uint8_t id[5];
+  const Page data = randomPage(15);
+  Page out;
+
+  chip.reset();
+  chip.readId(id);
+  chip.program(3, 1, data.data(), true, NandArea::kMain);
+  chip.program(3, 2, data.data(), true);
+  chip.read(3, 1, out.data(), true, nullptr, NandArea::kSpare);
+  chip.erase(3);
+  chip.readRaw(3, 1, out.data());  // set-up access: not logged
+
+  EXPECT_EQ(std::vector<uint8_t>(id, id + 5),
+            (std::vector<uint8_t>{0x01, 0xDC, 0x90, 0x95, 0x54}));
+  struct Expected {
+    NandOp op;
+    uint32_t block, page;
+    int area;
+    uint32_t status;
+  };
+  const std::vector<Expected> expected = {
+      {NandOp::Reset, 0, 0, NandArea::kNone, NandStatus::kOk},
+      {NandOp::ReadId, 0, 0, NandArea::kNone, NandStatus::kOk},
+      {NandOp::Program, 3, 1, NandArea::kMain, NandStatus::kOk},
+      {NandOp::Program, 3, 2, NandArea::kBoth, NandStatus::kFail},
+      {NandOp::Read, 3, 1, NandArea::kSpare, NandStatus::kOk},
+      {NandOp::Erase, 3, 0, NandArea::kNone, NandStatus::kOk},
+  };
+  ASSERT_EQ(chip.log().size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const auto& e = chip.log()[i];
+    EXPECT_EQ(e.op, expected[i].op) << "entry " << i;
+    EXPECT_EQ(e.block, expected[i].block) << "entry " << i;
+    EXPECT_EQ(e.page, expected[i].page) << "entry " << i;
+    EXPECT_EQ(e.area, expected[i].area) << "entry " << i;
+    EXPECT_EQ(e.status, expected[i].status) << "entry " << i;
+  }
+  chip.clearLog();
+  EXPECT_TRUE(chip.log().empty());
+  EXPECT_TRUE(chip.violations().empty());
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(NandChip, ContentsEqualTreatsUnallocatedAsErased) {
+  NandChip a, b;
+  EXPECT_TRUE(a.contentsEqual(b));
+  b.writeRaw(9, 9, filled(0xFF).data());  // allocated but still erased
+  EXPECT_TRUE(a.contentsEqual(b));
+  EXPECT_TRUE(b.contentsEqual(a));
+
+  Page p = filled(0xFF);
+  p[2111] = 0xFE;
+  b.writeRaw(9, 9, p.data());
+  EXPECT_FALSE(a.contentsEqual(b));
+  a.writeRaw(9, 9, p.data());
+  EXPECT_TRUE(a.contentsEqual(b));
+}
+
+std::string tempPath(const char* tag) {
+  return (std::filesystem::temp_directory_path() /
+          ("nand_chip_" + std::string(tag) + "_" + std::to_string(::getpid()) + ".bin"))
+      .string();
+}
+
+TEST(NandChip, LoadRejectsMissingOrWrongSizedFileAndKeepsContents) {
+  NandChip chip;
+  const Page data = randomPage(16);
+  chip.program(1, 1, data.data(), false);
+
+  std::string err;
+  const std::string missing = tempPath("missing");
+  EXPECT_FALSE(chip.load(missing, &err));
+  EXPECT_NE(err.find(missing), std::string::npos) << err;
+
+  const std::string small = tempPath("small");
+  {
+    std::FILE* f = std::fopen(small.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(data.data(), 1, data.size(), f);
+    std::fclose(f);
+  }
+  err.clear();
+  EXPECT_FALSE(chip.load(small, &err));
+  EXPECT_NE(err.find("553648128"), std::string::npos) << err;
+  std::filesystem::remove(small);
+
+  EXPECT_EQ(rawPage(chip, 1, 1), data);
+}
+
+TEST(NandChip, DumpSaveLoadRoundTrip) {
+  NandChip chip;
+  chip.markFactoryBad(2);
+  chip.program(0, 0, randomPage(17).data(), true);
+  chip.program(1000, 31, randomPage(18).data(), false);
+  chip.program(G::kBlocks - 1, G::kPagesPerBlock - 1, randomPage(19).data(), false);
+
+  const std::string path = tempPath("dump");
+  std::string err;
+  ASSERT_TRUE(chip.save(path, &err)) << err;
+  EXPECT_EQ(std::filesystem::file_size(path), G::kDeviceBytes);
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+
+  // The last page is the last 2112 bytes of the file, main then spare.
+  {
+    Page tail;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, -static_cast<long>(G::kPageBytes), SEEK_END);
+    ASSERT_EQ(std::fread(tail.data(), 1, tail.size(), f), tail.size());
+    std::fclose(f);
+    EXPECT_EQ(tail, rawPage(chip, G::kBlocks - 1, G::kPagesPerBlock - 1));
+  }
+
+  NandChip loaded;
+  loaded.program(7, 7, randomPage(20).data(), false);  // replaced by the load
+  ASSERT_TRUE(loaded.load(path, &err)) << err;
+  std::filesystem::remove(path);
+
+  EXPECT_TRUE(loaded.contentsEqual(chip));
+  EXPECT_EQ(loaded.allocatedBlocks(), 4u);  // erased blocks stay unallocated
+}
+
+}  // namespace
+}  // namespace board
