@@ -195,9 +195,13 @@ TEST(CarriedImages, LaidOutInFwdata) {
     EXPECT_EQ(b->read32(b->sym(std::string("end_") + name + "_image")), end) << name;
     if (begin == 0) {
       EXPECT_EQ(end, 0u) << name;
+      EXPECT_FALSE(std::ifstream(std::string(FWPROG_IMAGES) + "/" + name + ".fw")) << name << " not carried";
       continue;
     }
     EXPECT_EQ(begin % 2048, 0u) << name;
+    const std::vector<uint8_t> file = readFile(std::string(FWPROG_IMAGES) + "/" + name + ".fw");
+    ASSERT_FALSE(file.empty()) << name;
+    EXPECT_EQ(b->bytes(begin, file.size()), file) << name << " is carried unchanged";
     const uint32_t len = b->read32(begin + 12);  // ImgLen
     EXPECT_EQ((end - begin - 256) % 2048, 0u) << name << ": payload region is whole pages";
     EXPECT_GE(end - begin, 256 + len) << name;
