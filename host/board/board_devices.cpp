@@ -1,6 +1,10 @@
 // The blocks of the board, each at its address. A block without a model of
 // its own is a plain register file until its model lands.
 #include "board.h"
+#include "fdma.h"
+#include "fio.h"
+#include "i2s.h"
+#include "nand_ctrl.h"
 #include "regfile.h"
 #include "uart.h"
 
@@ -19,11 +23,11 @@ void Board::installDevices() {
   addDevice(std::make_unique<RegisterFile>("vic1", 0xe0010000));
   addDevice(std::make_unique<RegisterFile>("vic2", 0xe001c000));
   addDevice(std::make_unique<RegisterFile>("l2cc", 0xf0002000));
-  addDevice(std::make_unique<RegisterFile>("fio_nand", 0xe0001000));
-  addDevice(std::make_unique<RegisterFile>("fdma", 0xe0012000));
-  // I2S mode register: FDMA-burst and DMA-boot-select are set out of reset.
-  addDevice(std::make_unique<RegisterFile>("i2s", 0xe001a000, 0x1000,
-                                           std::map<uint32_t, uint32_t>{{0x50, 0xA}}));
+  addDevice(std::make_unique<FlashIo>());
+  addDevice(std::make_unique<NandCtrl>());
+  addDevice(std::make_unique<FlashDma>());
+  addDevice(std::make_unique<I2s>());
+  addSoftResetListener([this](uint32_t offset, uint32_t value) { flashSoftResetWritten(*this, offset, value); });
 }
 
 }  // namespace board

@@ -4,14 +4,23 @@
 // outcome and the decoded result record go to standard error.
 // Exit status: 0 finished and every programmed partition succeeded; 1 finished
 // with a failure in the result record; 2 the run did not finish; 64 bad usage.
+//
+// With --nand the NAND array comes from a raw dump and goes back into it when
+// the run ends, whatever the outcome, so a hang or a crash still leaves the
+// flash as the image left it.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "SivoFwProg.h"
 #include "board.h"
+#include "nand_ctrl.h"
+#include "nand_faults.h"
 #include "uart.h"
 
 namespace {
@@ -24,12 +33,21 @@ constexpr int kExitUsage = 64;
 struct Options {
   std::string image;
   std::string result_file;
+  std::string nand_file;
+  board::NandFaultList nand_faults;
   uint64_t budget = board::Board::kDefaultBudget;
 };
 
 void usage(FILE* out) {
   std::fprintf(out,
       "usage: boardsim [options] IMAGE     IMAGE: the loadable binary or its ELF file\n"
+      "  --nand FILE               raw NAND image: loaded if it exists, else a blank device;\n"
+      "                            saved back when the run ends\n"
+      "  --factory-bad B[,B...]    mark blocks factory-bad before the run\n"
+      "  --fail-program B:P        program of page P of block B fails\n"
+      "  --fail-erase B            erase of block B fails\n"
+      "  --flip B:P:S:N            N bit flips in sector S of page P of block B on every read\n"
+      "                            (B < 4096, P < 64, S < 4, N > 0; each option may repeat)\n"
       "  --result FILE             write the 68-byte result record found at 0x14f0000\n"
       "  --max-instructions N      the instruction budget (default %llu)\n",
       static_cast<unsigned long long>(board::Board::kDefaultBudget));
@@ -61,6 +79,14 @@ int parseArgs(int argc, char** argv, Options* opt) {
       const char* v = value();
       if (!v || !*v) return usageError("--result needs a file name");
       opt->result_file = v;
+    } else if (arg == "--nand") {
+      const char* v = value();
+      if (!v || !*v) return usageError("--nand needs a file name");
+      if (!opt->nand_file.empty()) return usageError("--nand given twice");
+      opt->nand_file = v;
+    } else if (board::NandFaultList::isOption(arg)) {
+      std::string err;
+      if (!opt->nand_faults.add(arg, value(), &err)) return usageError(err);
     } else if (arg == "--max-instructions") {
       if (!parseCount(value(), &opt->budget))
         return usageError("--max-instructions needs a positive instruction count");
@@ -84,6 +110,23 @@ std::string symbolFileFor(const std::string& image) {
     if (std::ifstream(elf)) return elf;
   }
   return "";
+}
+
+bool canCreate(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::fclose(f);
+  std::remove(path.c_str());
+  return true;
+}
+
+// A dump that cannot be written loses the run's flash contents: reported,
+// and the run does not count as a success.
+bool saveNand(const board::NandChip& chip, const std::string& path) {
+  std::string err;
+  if (chip.save(path, &err)) return true;
+  std::fprintf(stderr, "boardsim: --nand: %s\n", err.c_str());
+  return false;
 }
 
 bool resultSucceeded(const SIVO_FWPROG_RESULT_s& r) {
@@ -118,12 +161,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "boardsim: %s\n", err.c_str());
     return kExitUsage;
   }
+  board::NandChip& chip = b.device<board::NandCtrl>()->chip();
+  if (!opt.nand_file.empty()) {
+    std::error_code ec;
+    if (std::filesystem::exists(opt.nand_file, ec)) {
+      if (!chip.load(opt.nand_file, &err)) {
+        std::fprintf(stderr, "boardsim: --nand: %s\n", err.c_str());
+        return kExitUsage;
+      }
+    } else if (!canCreate(opt.nand_file)) {
+      // Found out now rather than after a whole run whose flash is then lost.
+      std::fprintf(stderr, "boardsim: --nand: cannot create %s: %s\n", opt.nand_file.c_str(),
+                   std::strerror(errno));
+      return kExitUsage;
+    }
+  }
+  opt.nand_faults.apply(chip);
   b.uart().setSink([](char c) { std::fputc(c, stdout); std::fflush(stdout); });
 
   const board::RunResult run = b.runImage(opt.budget);
   std::fflush(stdout);
   std::fprintf(stderr, "\nboardsim: %s\n", run.describe().c_str());
   for (const auto& v : b.violations()) std::fprintf(stderr, "boardsim: violation: %s\n", v.c_str());
+  const bool saved = opt.nand_file.empty() || saveNand(chip, opt.nand_file);
   if (!run.finished()) return kExitNotFinished;
 
   SIVO_FWPROG_RESULT_s result;
@@ -136,5 +196,5 @@ int main(int argc, char** argv) {
       return kExitFailed;
     }
   }
-  return resultSucceeded(result) ? kExitOk : kExitFailed;
+  return resultSucceeded(result) && saved ? kExitOk : kExitFailed;
 }

@@ -1,0 +1,163 @@
+// The flash I/O controller (FIO) and the page transfers of the flash path.
+//
+// Software arms the flash DMA (fdma.h) with a main and a spare descriptor in
+// RAM, sets the NAND controller's control word (nand_ctrl.h), writes the
+// flash byte address into DmaAddr and then DmaCtrl with DmaEnable (bit 31).
+// On that write the model performs the whole transfer at once, between the
+// chip and RAM, and posts every completion word together:
+//   - flash DMA main and spare channel statuses (done, byte count, errors),
+//     with the engine's IrqStatus bit 0 following them;
+//   - DmaStatus here (DmaDone bit 24 and the byte count; AddrError bit 25,
+//     ReadError bit 26);
+//   - EccRpt here (EccCorrected bit 31, EccFailed bit 30, EccRptBlock);
+//   - the NAND controller's Status word and its command-done interrupt.
+//
+// The stream is split the way the split mode (DsmCtrl) cuts it for this chip:
+// per 512-byte ECC sector, 512 main bytes to the main descriptor and the
+// sector's 16-byte spare slot to the spare descriptor; over a whole page that
+// is the 2048 main bytes in order and the 64 spare bytes in order.
+//
+// ECC follows FioCtrl's BchEnable (bit 6): a program stores the BCH parity in
+// spare slot bytes 6-15, a read decodes each sector. EccRptBlock is the index
+// of a sector within the transfer (page x 4 + sector): the first
+// uncorrectable one, else the first corrected one.
+//
+// A request the hardware could not carry out (byte count not a whole number
+// of pages, descriptor sizes that do not match it, a flash address that is not
+// a page start or lies beyond the device, the engine not armed, split mode set
+// on one side only, the FIFO on the wrong side of a descriptor, a buffer
+// outside RAM) still completes, with no data moved: AddrError in DmaStatus,
+// AddrError in both channel statuses and the controller's failed flag in the
+// NAND status. An injected DMA error completes the same way with ReadError
+// and the main channel's BusError instead. So a waiting driver always wakes.
+//
+// A plain (non-split) transfer names no memory buffer in any register (the
+// memory side would be a separate flash DMA request that this board does not
+// have), so it completes as an inconsistent request.
+//
+// Violations: a transfer while the I2S mode register still holds FDMA-burst
+// or DMA-boot-select; a transfer while the flash blocks are held in soft
+// reset (nothing happens then, as on the real bus).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "device.h"
+#include "fdma.h"
+
+namespace board {
+
+class Board;
+class NandCtrl;
+
+class FlashIo : public Device {
+ public:
+  static constexpr uint32_t kBase = 0xe0001000;
+  static constexpr uint32_t kSize = 0x100;  // the NAND controller follows at +0x100
+
+  // Register offsets.
+  static constexpr uint32_t kFioCtrl = 0x00, kFioStatus = 0x04, kDmaCtrl = 0x80,
+                            kDmaAddr = 0x84, kDmaStatus = 0x8c, kDsmCtrl = 0xa0, kEccRpt = 0xa4;
+
+  // FioCtrl bits.
+  static constexpr uint32_t kRandomReadMode = 1u << 1, kEccEnable = 1u << 2,
+                            kStopOnError = 1u << 3, kSpareReadEnable = 1u << 4,
+                            kBch8Bits = 1u << 5, kBchEnable = 1u << 6;
+  // DmaCtrl.
+  static constexpr uint32_t kTxByteCountMask = 0x3FFFFF;
+  static constexpr uint32_t kDmaReadMem = 1u << 30, kDmaEnable = 1u << 31;
+  // DmaStatus.
+  static constexpr uint32_t kXfrByteCountMask = 0x3FFFFF;
+  static constexpr uint32_t kDmaDone = 1u << 24, kAddrError = 1u << 25, kReadError = 1u << 26;
+  // EccRpt.
+  static constexpr uint32_t kEccRptBlockMask = 0x7FFF;
+  static constexpr uint32_t kEccFailed = 1u << 30, kEccCorrected = 1u << 31;
+  // DsmCtrl: jump sizes are log2 of the bytes per sector in each area.
+  static constexpr uint32_t kDsmEnable = 1u << 31;
+  static constexpr uint32_t kSpareJumpMask = 0xF, kMainJumpShift = 4, kMainJumpMask = 0xF0;
+
+  // Which transfers an injected DMA error hits.
+  enum class DmaDirection { kAny, kRead, kProgram };
+
+  // One started transfer as the model saw it, and the words it posted.
+  struct Transfer {
+    uint32_t number = 0;          // 1 for the first transfer of the run
+    bool program = false;         // DmaCtrl ReadMem: memory to flash
+    bool split = false;           // DsmCtrl DsmEnable
+    bool ecc = false;             // FioCtrl BchEnable
+    uint64_t flashAddr = 0;       // AddressHi:DmaAddr
+    uint32_t byteCount = 0;       // DmaCtrl TxByteCount
+    uint32_t pages = 0;
+    uint32_t mainDescAddr = 0, spareDescAddr = 0;
+    DmaDescriptor mainDesc, spareDesc;
+    std::string error;            // why the request was refused; empty if it ran
+    bool dmaErrorInjected = false;
+    // Completion words as posted, before software clears any of them.
+    uint32_t dmaStatus = 0, eccRpt = 0, mainStatus = 0, spareStatus = 0, nandStatus = 0;
+  };
+
+  FlashIo();
+
+  uint32_t read(uint32_t offset) override;
+  void write(uint32_t offset, uint32_t value) override;
+  void reset() override;
+
+  // Soft reset: while held the registers stay at their reset values and a
+  // transfer is a violation.
+  void holdInReset(bool held);
+  bool heldInReset() const { return held_; }
+
+  // Fault: every transfer that covers (block, page) in the given direction
+  // fails with a DMA error until the run ends, or only the first one.
+  void injectDmaError(uint32_t block, uint32_t page, DmaDirection dir = DmaDirection::kAny,
+                      bool once = false);
+  void clearDmaErrors() { dma_errors_.clear(); }
+
+  uint32_t fioCtrl() const { return state_.fioCtrl; }
+  uint32_t dmaCtrl() const { return state_.dmaCtrl; }
+  uint32_t dmaAddr() const { return state_.dmaAddr; }
+  uint32_t dmaStatus() const { return state_.dmaStatus; }
+  uint32_t dsmCtrl() const { return state_.dsmCtrl; }
+  uint32_t eccReport() const { return state_.eccRpt; }
+
+  uint32_t transferCount() const { return transfers_; }
+  const Transfer& lastTransfer() const { return last_; }
+
+ private:
+  struct State {
+    uint32_t fioCtrl = 0, fioStatus = 0, dmaCtrl = 0, dmaAddr = 0, dmaStatus = 0, dsmCtrl = 0,
+             eccRpt = 0;
+    std::map<uint32_t, uint32_t> other;  // words without behaviour
+  };
+  struct DmaFault {
+    uint32_t block, page;
+    DmaDirection dir;
+    bool once;
+  };
+
+  void startTransfer();
+  // Empty when the request can run; else why not. Sets *addr_error for a
+  // flash address fault.
+  std::string checkRequest(Transfer& t, NandCtrl& nand, FlashDma& fdma, bool* addr_error);
+  bool readDescriptor(uint32_t addr, DmaDescriptor* d);
+  bool takeDmaFault(const Transfer& t);
+  void runPages(Transfer& t, NandCtrl& nand);
+  void finish(Transfer& t, NandCtrl& nand, FlashDma& fdma);
+
+  State state_;
+  bool held_ = false;
+  std::vector<DmaFault> dma_errors_;
+  uint32_t transfers_ = 0;
+  Transfer last_;
+};
+
+// The flash blocks' soft-reset line: the clock block reports every write of
+// its soft-reset register; FlashReset (bit 0) or FioReset1 (bit 3) holds the
+// flash I/O, the NAND controller and the flash DMA in reset, and the release
+// returns their registers to reset values. The NAND array is kept.
+void flashSoftResetWritten(Board& board, uint32_t offset, uint32_t value);
+
+}  // namespace board

@@ -1,0 +1,112 @@
+// The NAND controller block and the NAND chip behind it.
+//
+// Commands complete on the write of their code into Command: reset (2), read
+// ID (0xA) and block erase (9) run against the chip at once, the code field
+// returns to 0, Status takes the chip's status word and Interrupt bit 0
+// (command done) is set. Page reads and programs have no command code: the
+// flash I/O model (fio.h) runs them through readPage()/programPage() and
+// posts their completion with completeOperation().
+//
+// The controller drives the chip's write-protect line from Ctrl bit 9, so a
+// program or erase issued with the default control word (WriteProtect set)
+// is refused with the write-protected status, as is every program or erase
+// while a test holds the line low with setWriteProtect().
+//
+// The chip's own violations (a program or erase of a factory-bad block) are
+// passed on to the board as they happen.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "device.h"
+#include "nand_chip.h"
+
+namespace board {
+
+class NandCtrl : public Device {
+ public:
+  static constexpr uint32_t kBase = 0xe0001100;
+  static constexpr uint32_t kSize = 0xf00;  // the rest of the page the flash I/O opens
+
+  // Register offsets from kBase.
+  static constexpr uint32_t kCtrl = 0x20, kCommand = 0x24, kTiming0 = 0x28, kTiming5 = 0x3c,
+                            kStatus = 0x40, kId = 0x44, kCopyAddr = 0x48, kLength = 0x4c,
+                            kInterrupt = 0x50, kRdCmdWord = 0x54, kPgCmdWord = 0x58,
+                            kExtCtrl = 0x5c, kId5 = 0x60;
+
+  // Ctrl bits.
+  static constexpr uint32_t kCtrlWriteProtect = 1u << 9, kCtrlWriteStatusUpdate = 1u << 10,
+                            kCtrlReadIdFour = 1u << 23, kCtrlSpareEnable = 1u << 26,
+                            kCtrlSpareAddr = 1u << 27;
+  static constexpr uint32_t kCtrlAddressHiShift = 28, kCtrlAddressHiMask = 3u << 28;
+  // Command codes (Command bits 0-3); bits 4-31 carry the address.
+  static constexpr uint32_t kCmdMask = 0xF;
+  static constexpr uint32_t kCmdReset = 0x2, kCmdErase = 0x9, kCmdReadId = 0xA;
+  // ExtCtrl bits.
+  static constexpr uint32_t kExtSpareDouble = 1u << 0, kExtReadIdFive = 1u << 23;
+  // Interrupt bits.
+  static constexpr uint32_t kCmdDoneInt = 1u << 0;
+  // Status of an operation the controller itself refused (the chip stays
+  // ready; bit 31 is the controller's failed-operation flag).
+  static constexpr uint32_t kControllerFailed = 0x800000E0;
+
+  NandCtrl();
+
+  uint32_t read(uint32_t offset) override;
+  void write(uint32_t offset, uint32_t value) override;
+  // Registers only: the array and the injected faults stay.
+  void reset() override;
+
+  // Soft reset: while held the registers stay at their reset values and a
+  // command is a violation.
+  void holdInReset(bool held);
+  bool heldInReset() const { return held_; }
+
+  NandChip& chip() { return chip_; }
+  const NandChip& chip() const { return chip_; }
+  const std::vector<NandLogEntry>& log() const { return chip_.log(); }
+
+  // The write-protect line held low by the board (a fault for tests).
+  void setWriteProtect(bool on) { wp_forced_ = on; }
+  bool writeProtectForced() const { return wp_forced_; }
+
+  uint32_t ctrl() const { return state_.ctrl; }
+  uint32_t status() const { return state_.status; }
+  uint32_t interrupt() const { return state_.interrupt; }
+  uint32_t extCtrl() const { return state_.extCtrl; }
+  // High word of the flash byte address (Ctrl bits 28-29).
+  uint32_t addressHigh() const {
+    return (state_.ctrl & kCtrlAddressHiMask) >> kCtrlAddressHiShift;
+  }
+
+  // Page access for the flash I/O controller's transfers.
+  uint32_t programPage(uint32_t block, uint32_t page, const uint8_t data[NandGeometry::kPageBytes],
+                       bool ecc);
+  uint32_t readPage(uint32_t block, uint32_t page, uint8_t out[NandGeometry::kPageBytes], bool ecc,
+                    EccOutcome* outcome);
+  // Status word and command-done flag at the end of any operation.
+  void completeOperation(uint32_t status);
+
+ private:
+  struct State {
+    uint32_t ctrl = 0, command = 0, status = 0, id = 0, id5 = 0, interrupt = 0, extCtrl = 0;
+    std::map<uint32_t, uint32_t> other;  // timing and other words without behaviour
+  };
+
+  void runCommand(uint32_t code);
+  uint32_t erase();
+  uint32_t readId();
+  void applyWriteProtect();
+  int transferArea() const;
+  void forwardChipViolations();
+
+  State state_;
+  bool held_ = false;
+  bool wp_forced_ = false;
+  NandChip chip_;
+  size_t chip_violations_seen_ = 0;
+};
+
+}  // namespace board

@@ -1,0 +1,48 @@
+// NAND faults given as text, the way boardsim takes them on its command
+// line, and their arming on the chip before a run:
+//   --factory-bad B[,B...]   blocks carrying factory bad-block markers
+//   --fail-program B:P       program of page P of block B fails
+//   --fail-erase B           erase of block B fails
+//   --flip B:P:S:N           N bit flips in sector S of page P of block B on every read
+// Numbers are decimal or 0x-prefixed hexadecimal. Every fault lasts the
+// whole run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace board {
+
+class NandChip;
+
+class NandFaultList {
+ public:
+  struct PageFault {
+    uint32_t block, page;
+  };
+  struct Flip {
+    uint32_t block, page, sector, nbits;
+  };
+
+  // True for the option names above.
+  static bool isOption(const std::string& option);
+  // Parses one option's value and adds its faults. A missing or malformed
+  // value fails with a message that names the option.
+  bool add(const std::string& option, const char* value, std::string* err);
+  // Arms every fault on the chip (factory markers are written into the cells).
+  void apply(NandChip& chip) const;
+
+  const std::vector<uint32_t>& factoryBad() const { return factory_bad_; }
+  const std::vector<PageFault>& failProgram() const { return fail_program_; }
+  const std::vector<uint32_t>& failErase() const { return fail_erase_; }
+  const std::vector<Flip>& flips() const { return flips_; }
+
+ private:
+  std::vector<uint32_t> factory_bad_;
+  std::vector<PageFault> fail_program_;
+  std::vector<uint32_t> fail_erase_;
+  std::vector<Flip> flips_;
+};
+
+}  // namespace board

@@ -1,0 +1,199 @@
+// boardsim's NAND options: malformed values are usage errors naming the
+// option, good ones arm the chip's faults, and --nand carries the array from
+// a dump into the run and back out, also when the run does not finish.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "nand_chip.h"
+#include "nand_faults.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using board::NandChip;
+using G = board::NandGeometry;
+
+struct Exec {
+  int status;
+  std::string out;
+};
+
+Exec run(const std::string& cmd) {
+  Exec e{-1, {}};
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return e;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) e.out.append(buf, n);
+  const int raw = pclose(p);
+  e.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  return e;
+}
+
+std::string boardsim() { return std::string(FWPROG_BIN_DIR) + "/boardsim"; }
+
+class TempDir {
+ public:
+  TempDir() {
+    dir_ = fs::temp_directory_path() /
+           ("fwprog-boardsim-nand-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  ~TempDir() { fs::remove_all(dir_); }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+ private:
+  fs::path dir_;
+};
+
+// ---------------------------------------------------------------------------
+// Malformed values: status 64, a message naming the option, before any run.
+// "@" stands for a scratch directory.
+
+class NandUsage : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NandUsage, RejectedWithStatus64NamingTheOption) {
+  TempDir tmp;
+  std::string args = GetParam();
+  for (size_t at; (at = args.find('@')) != std::string::npos;) args.replace(at, 1, tmp.path(""));
+  {
+    std::ofstream(tmp.path("short.nand")) << "not a dump";
+  }
+  const Exec e = run(boardsim() + " " + args + " 2>&1");
+  EXPECT_EQ(e.status, 64) << e.out;
+  const std::string option = args.substr(0, args.find(' '));
+  EXPECT_NE(e.out.find(option), std::string::npos) << e.out;
+  EXPECT_EQ(e.out.find("boardsim: finished"), std::string::npos) << "no run";
+}
+
+#define IMAGE " " FWPROG_BIN
+INSTANTIATE_TEST_SUITE_P(Table, NandUsage, ::testing::Values(
+    "--nand",
+    "--nand @/no/such/dir/x.nand" IMAGE,
+    "--nand @/short.nand" IMAGE,
+    "--nand @/a.nand --nand @/b.nand" IMAGE,
+    "--factory-bad",
+    "--factory-bad x" IMAGE,
+    "--factory-bad 4096" IMAGE,
+    "--factory-bad 1,,2" IMAGE,
+    "--factory-bad 1," IMAGE,
+    "--factory-bad -1" IMAGE,
+    "--factory-bad 1:2" IMAGE,
+    "--factory-bad 0x" IMAGE,
+    "--fail-program" IMAGE,
+    "--fail-program 5" IMAGE,
+    "--fail-program 5:64" IMAGE,
+    "--fail-program 4096:0" IMAGE,
+    "--fail-program 1:2:3" IMAGE,
+    "--fail-program 1:x" IMAGE,
+    "--fail-program :1" IMAGE,
+    "--fail-erase 4096" IMAGE,
+    "--fail-erase 0x1000" IMAGE,
+    "--fail-erase ''" IMAGE,
+    "--fail-erase 99999999999999999999" IMAGE,
+    "--fail-erase 1.5" IMAGE,
+    "--flip 1:2:4:1" IMAGE,
+    "--flip 1:2:3:0" IMAGE,
+    "--flip 1:2:3" IMAGE,
+    "--flip 1:64:0:1" IMAGE,
+    "--flip 4096:0:0:1" IMAGE,
+    "--flip 1:2:3:1:5" IMAGE,
+    "--flip 1:2:3:-1" IMAGE));
+
+TEST(NandOptions, BoundaryValuesAreAcceptedAndTheRunStarts) {
+  const Exec e = run(boardsim() +
+                     " --factory-bad 0,4095 --factory-bad 0x10 --fail-program 4095:63"
+                     " --fail-program 0:0 --fail-erase 0 --flip 4095:63:3:7 --flip 0:0:0:1"
+                     " --max-instructions 100" IMAGE " 2>&1");
+  EXPECT_EQ(e.status, 2) << "the budget stops it; no usage error\n" << e.out;
+}
+
+// Each option arms its fault on the chip, and options repeat.
+TEST(NandOptions, FaultsReachTheChip) {
+  board::NandFaultList faults;
+  std::string err;
+  for (const auto& [opt, value] : std::vector<std::pair<const char*, const char*>>{
+           {"--factory-bad", "4,0x20"}, {"--factory-bad", "7"}, {"--fail-program", "7:3"},
+           {"--fail-program", "8:63"}, {"--fail-erase", "9"}, {"--flip", "2:1:3:7"},
+           {"--flip", "2:1:0:2"}}) {
+    ASSERT_TRUE(faults.add(opt, value, &err)) << opt << " " << value << ": " << err;
+  }
+  NandChip chip;
+  faults.apply(chip);
+
+  for (uint32_t b : {4u, 32u, 7u}) {
+    EXPECT_TRUE(chip.isFactoryBad(b)) << b;
+    std::array<uint8_t, G::kPageBytes> p;
+    chip.readRaw(b, 1, p.data());
+    EXPECT_EQ(p[G::kBadBlockMarker], 0x00) << b;
+  }
+  EXPECT_FALSE(chip.isFactoryBad(5));
+
+  std::array<uint8_t, G::kPageBytes> data;
+  data.fill(0x5A);
+  EXPECT_EQ(chip.program(7, 3, data.data(), false), board::NandStatus::kFail);
+  EXPECT_EQ(chip.program(8, 63, data.data(), false), board::NandStatus::kFail);
+  EXPECT_EQ(chip.program(8, 62, data.data(), false), board::NandStatus::kOk);
+  EXPECT_EQ(chip.erase(9), board::NandStatus::kFail);
+  EXPECT_EQ(chip.erase(10), board::NandStatus::kOk);
+
+  ASSERT_EQ(chip.program(2, 1, data.data(), true), board::NandStatus::kOk);
+  board::EccOutcome ecc;
+  std::array<uint8_t, G::kPageBytes> out;
+  chip.read(2, 1, out.data(), true, &ecc);
+  EXPECT_EQ(ecc.failedSectorMask, 1u << 3) << "7 flips in sector 3";
+  EXPECT_EQ(ecc.correctedSectorMask, 1u << 0) << "2 flips in sector 0";
+}
+
+// ---------------------------------------------------------------------------
+// --nand: the dump is loaded, the faults applied on top, and the array saved
+// back even though the budget stops the run.
+
+TEST(NandDump, LoadedAndSavedBackWhenTheRunDoesNotFinish) {
+  TempDir tmp;
+  const std::string dump = tmp.path("flash.nand");
+  NandChip expected;
+  std::mt19937 rng(42);
+  for (const auto& [b, p] : std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {1234, 17}, {4095, 63}}) {
+    std::array<uint8_t, G::kPageBytes> page;
+    for (auto& x : page) x = static_cast<uint8_t>(rng());
+    expected.writeRaw(b, p, page.data());
+  }
+  std::string err;
+  ASSERT_TRUE(expected.save(dump, &err)) << err;
+
+  const Exec e = run(boardsim() + " --nand " + dump + " --factory-bad 9 --max-instructions 100" +
+                     IMAGE + " 2>&1 >/dev/null");
+  EXPECT_EQ(e.status, 2) << e.out;
+
+  expected.markFactoryBad(9);
+  NandChip saved;
+  ASSERT_TRUE(saved.load(dump, &err)) << err;
+  EXPECT_TRUE(saved.contentsEqual(expected));
+  EXPECT_FALSE(fs::exists(dump + ".tmp"));
+}
+
+TEST(NandDump, MissingFileStartsBlankAndIsWritten) {
+  TempDir tmp;
+  const std::string dump = tmp.path("new.nand");
+  const Exec e = run(boardsim() + " --nand " + dump + " --max-instructions 100" + IMAGE +
+                     " 2>&1 >/dev/null");
+  EXPECT_EQ(e.status, 2) << e.out;
+  ASSERT_TRUE(fs::exists(dump));
+  EXPECT_EQ(fs::file_size(dump), G::kDeviceBytes);
+  NandChip saved;
+  std::string err;
+  ASSERT_TRUE(saved.load(dump, &err)) << err;
+  EXPECT_EQ(saved.allocatedBlocks(), 0u) << "every byte reads erased";
+}
+
+}  // namespace

@@ -1,0 +1,761 @@
+// The flash path driven from the host the way the driver drives it: page
+// transfers through the split-mode descriptors with and without BCH, the ECC
+// report, status words of program and erase with their faults, inconsistent
+// requests, the I2S and soft-reset rules, and the NAND commands.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bch.h"
+#include "board.h"
+#include "fdma.h"
+#include "fio.h"
+#include "i2s.h"
+#include "nand_chip.h"
+#include "nand_ctrl.h"
+
+namespace board {
+namespace {
+
+using G = NandGeometry;
+using Bytes = std::vector<uint8_t>;
+
+// Words the driver writes for this chip.
+constexpr uint32_t kDsmWord = 0x80000094;        // split on, 512 + 16-byte sectors
+constexpr uint32_t kReadCtrl = 0x07E00360;       // default | SpareEnable
+constexpr uint32_t kProgramCtrl = 0x07E00560;    // | WriteStatusUpdate, WriteProtect off
+constexpr uint32_t kEraseCtrl = 0x03E00560;
+constexpr uint32_t kDefaultCtrl = 0x03E00360;
+constexpr uint32_t kReadDescCtrl = 0x01B60007;
+constexpr uint32_t kProgramDescCtrl = 0x017E0007;
+constexpr uint32_t kDone = FlashDma::kDone | FlashDma::kDescDmaDone | FlashDma::kDescChainDone;
+
+// Descriptors and report words, each descriptor on a 32-byte line of its own.
+constexpr uint32_t kMainDescAddr = 0x1f00000, kSpareDescAddr = 0x1f00020;
+constexpr uint32_t kMainRptAddr = 0x1f00040, kSpareRptAddr = 0x1f00044;
+
+Bytes randomBytes(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes b(n);
+  for (auto& x : b) x = static_cast<uint8_t>(rng());
+  return b;
+}
+
+uint64_t pageAddr(uint32_t block, uint32_t page) {
+  return (uint64_t{block} * G::kPagesPerBlock + page) * G::kMain;
+}
+
+// One transfer request as the driver would set it up; tests bend a field to
+// make it inconsistent.
+struct Request {
+  bool program = false;
+  uint64_t addr = 0;
+  uint32_t byteCount = 0;
+  DmaDescriptor main, spare;
+  uint32_t mainDescAddr = kMainDescAddr, spareDescAddr = kSpareDescAddr;
+  bool arm = true;
+  uint32_t fioDsm = kDsmWord, fdmaDsm = kDsmWord;
+  uint32_t nandCtrl = 0;  // 0: the driver's read or program control word
+};
+
+// Completion words, read and cleared in the driver's order.
+struct Completion {
+  uint32_t irqBefore, irqAfter;
+  uint32_t mainStatus, spareStatus, eccRpt, dmaStatus, nandInt, nandStatus;
+};
+
+class FlashPath : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Start-up: flash DMA enabled in the I2S block, then device set-up's
+    // BCH-on writes.
+    wr(I2s::kBase + I2s::kBitmuxMode24, rd(I2s::kBase + I2s::kBitmuxMode24) & ~0xAu);
+    setBch(true);
+  }
+
+  void TearDown() override {
+    if (expect_no_violations_) {
+      std::string text;
+      for (const auto& v : b_.violations()) text += v + "\n";
+      EXPECT_TRUE(b_.violations().empty()) << text;
+    }
+  }
+
+  void wr(uint32_t addr, uint32_t value) {
+    Device* d = b_.deviceAt(addr);
+    ASSERT_NE(d, nullptr);
+    d->write(addr - d->base(), value);
+  }
+  uint32_t rd(uint32_t addr) {
+    Device* d = b_.deviceAt(addr);
+    EXPECT_NE(d, nullptr);
+    return d ? d->read(addr - d->base()) : 0;
+  }
+  uint32_t fioReg(uint32_t off) { return rd(FlashIo::kBase + off); }
+  uint32_t nandReg(uint32_t off) { return rd(NandCtrl::kBase + off); }
+  uint32_t fdmaReg(uint32_t off) { return rd(FlashDma::kBase + off); }
+
+  void setBch(bool on) {
+    const uint32_t ctrl = fioReg(FlashIo::kFioCtrl);
+    if (on) {
+      wr(FlashIo::kBase + FlashIo::kDsmCtrl, kDsmWord);
+      wr(FlashIo::kBase + FlashIo::kFioCtrl, (ctrl | 0x54) & ~0x20u);
+      wr(FlashDma::kBase + FlashDma::kDsmCtrl, kDsmWord);
+    } else {
+      wr(FlashIo::kBase + FlashIo::kFioCtrl, (ctrl | 0x10) & ~0x6Cu);
+    }
+  }
+
+  Request request(bool program, uint64_t addr, uint32_t pages, uint32_t main_buf,
+                  uint32_t spare_buf) {
+    Request r;
+    r.program = program;
+    r.addr = addr;
+    r.byteCount = pages * G::kPageBytes;
+    const uint32_t fifo = FlashDma::kFifoBase;
+    r.main = {program ? main_buf : fifo, program ? fifo : main_buf, 0, kMainRptAddr,
+              pages * G::kMain, program ? kProgramDescCtrl : kReadDescCtrl};
+    r.spare = {program ? spare_buf : fifo, program ? fifo : spare_buf, 0, kSpareRptAddr,
+               pages * G::kSpare, 0};
+    return r;
+  }
+
+  void putDescriptor(uint32_t addr, const DmaDescriptor& d) {
+    if (!b_.inRam(addr, DmaDescriptor::kBytes)) return;
+    const uint32_t w[6] = {d.src, d.dest, d.next, d.status, d.size, d.ctrl};
+    b_.writeBytes(addr, w, sizeof w);
+  }
+
+  // The driver's order: NAND control word, descriptors, arming, DmaAddr,
+  // then DmaCtrl, whose write starts the transfer.
+  void start(const Request& r) {
+    wr(NandCtrl::kBase + NandCtrl::kInterrupt, nandReg(NandCtrl::kInterrupt) & ~1u);
+    const uint32_t hi = static_cast<uint32_t>(r.addr >> 32) & 3;
+    const uint32_t ctrl = r.nandCtrl ? r.nandCtrl : r.program ? kProgramCtrl : kReadCtrl;
+    wr(NandCtrl::kBase + NandCtrl::kCtrl, ctrl | (hi << 28));
+    wr(FlashIo::kBase + FlashIo::kDsmCtrl, r.fioDsm);
+    wr(FlashDma::kBase + FlashDma::kDsmCtrl, r.fdmaDsm);
+    putDescriptor(kMainDescAddr, r.main);
+    putDescriptor(kSpareDescAddr, r.spare);
+    wr(FlashDma::kBase + FlashDma::kMainStatus, 0);
+    wr(FlashDma::kBase + FlashDma::kSpareStatus, 0);
+    wr(FlashDma::kBase + FlashDma::kMainDesc, r.mainDescAddr);
+    wr(FlashDma::kBase + FlashDma::kSpareDesc, r.spareDescAddr);
+    if (r.arm) wr(FlashDma::kBase + FlashDma::kMainCtrl, 0xC0000000);
+    wr(FlashIo::kBase + FlashIo::kDmaAddr, static_cast<uint32_t>(r.addr));
+    const uint32_t n = r.byteCount & 0x3FFFFF;
+    wr(FlashIo::kBase + FlashIo::kDmaCtrl, (r.program ? 0xC6C00000 : 0x86800000) | n);
+  }
+
+  Completion complete() {
+    Completion c{};
+    c.irqBefore = fdmaReg(FlashDma::kIrqStatus);
+    c.mainStatus = fdmaReg(FlashDma::kMainStatus);
+    wr(FlashDma::kBase + FlashDma::kMainStatus, 0);
+    c.spareStatus = fdmaReg(FlashDma::kSpareStatus);
+    wr(FlashDma::kBase + FlashDma::kSpareStatus, 0);
+    c.irqAfter = fdmaReg(FlashDma::kIrqStatus);
+    c.eccRpt = fioReg(FlashIo::kEccRpt);
+    wr(FlashIo::kBase + FlashIo::kEccRpt, 0);
+    c.dmaStatus = fioReg(FlashIo::kDmaStatus);
+    wr(FlashIo::kBase + FlashIo::kDmaStatus, 0);
+    c.nandInt = nandReg(NandCtrl::kInterrupt);
+    wr(NandCtrl::kBase + NandCtrl::kInterrupt, c.nandInt & ~1u);
+    EXPECT_EQ(nandReg(NandCtrl::kCommand) & 0xF, 0u) << "no command pending after a transfer";
+    c.nandStatus = nandReg(NandCtrl::kStatus);
+    return c;
+  }
+
+  Completion transfer(bool program, uint64_t addr, uint32_t pages, uint32_t main_buf,
+                      uint32_t spare_buf) {
+    start(request(program, addr, pages, main_buf, spare_buf));
+    return complete();
+  }
+
+  uint32_t command(uint32_t ctrl, uint32_t cmd_word) {
+    wr(NandCtrl::kBase + NandCtrl::kInterrupt, 0);
+    if (ctrl) wr(NandCtrl::kBase + NandCtrl::kCtrl, ctrl);
+    wr(NandCtrl::kBase + NandCtrl::kCommand, cmd_word);
+    EXPECT_EQ(nandReg(NandCtrl::kInterrupt) & 1, 1u) << "command done";
+    EXPECT_EQ(nandReg(NandCtrl::kCommand) & 0xF, 0u) << "command code returns to 0";
+    return nandReg(NandCtrl::kStatus);
+  }
+
+  uint32_t erase(uint32_t block, uint32_t ctrl = kEraseCtrl) {
+    const uint32_t addr = static_cast<uint32_t>(pageAddr(block, 0));
+    wr(FlashIo::kBase + FlashIo::kDmaAddr, addr);
+    return command(ctrl, addr | NandCtrl::kCmdErase);
+  }
+
+  std::array<uint8_t, G::kPageBytes> cells(uint32_t block, uint32_t page) {
+    std::array<uint8_t, G::kPageBytes> p;
+    chip().readRaw(block, page, p.data());
+    return p;
+  }
+
+  NandChip& chip() { return b_.device<NandCtrl>()->chip(); }
+  FlashIo& fio() { return *b_.device<FlashIo>(); }
+
+  Board b_;
+  bool expect_no_violations_ = true;
+};
+
+// The parity an ECC program stores in slot bytes 6-15 of each sector.
+Bytes withParity(const Bytes& main_page, Bytes spare_page) {
+  for (uint32_t s = 0; s < G::kSectors; ++s) {
+    uint8_t data[Bch6::kDataBytes];
+    std::memcpy(data, main_page.data() + s * G::kSectorMain, G::kSectorMain);
+    std::memcpy(data + G::kSectorMain, spare_page.data() + s * G::kSlot, G::kSlotData);
+    bch6().encode(data, spare_page.data() + s * G::kSlot + G::kSlotData);
+  }
+  return spare_page;
+}
+
+Bytes slice(const Bytes& b, size_t at, size_t n) { return Bytes(b.begin() + at, b.begin() + at + n); }
+
+// ---------------------------------------------------------------------------
+// Page transfers: what the caller asks for (the rest comes from 0xFF scratch
+// on a program, as the driver supplies it), one or four pages, BCH on or off.
+
+enum class Shape { kMainOnly, kSpareOnly, kBoth };
+
+struct TransferCase {
+  const char* name;
+  uint32_t pages;
+  Shape shape;
+  bool ecc;
+};
+
+class SplitTransfer : public FlashPath, public ::testing::WithParamInterface<TransferCase> {};
+
+TEST_P(SplitTransfer, ProgramLandsInTheCellsAndReadsBack) {
+  const TransferCase& tc = GetParam();
+  const uint32_t block = 10, first = 2, n = tc.pages;
+  const Bytes main = tc.shape == Shape::kSpareOnly ? Bytes(n * G::kMain, 0xFF)
+                                                   : randomBytes(n * G::kMain, 1);
+  const Bytes spare = tc.shape == Shape::kMainOnly ? Bytes(n * G::kSpare, 0xFF)
+                                                   : randomBytes(n * G::kSpare, 2);
+  const uint32_t main_buf = b_.putBytes(main), spare_buf = b_.putBytes(spare);
+  setBch(tc.ecc);
+
+  const Completion p = transfer(true, pageAddr(block, first), n, main_buf, spare_buf);
+  EXPECT_EQ(p.irqBefore, 1u);
+  EXPECT_EQ(p.irqAfter, 0u) << "IrqStatus drops once both channel statuses are zeroed";
+  EXPECT_EQ(p.mainStatus, kDone | n * G::kMain);
+  EXPECT_EQ(p.spareStatus, kDone | n * G::kSpare);
+  EXPECT_EQ(p.dmaStatus, FlashIo::kDmaDone | n * G::kPageBytes);
+  EXPECT_EQ(p.eccRpt, 0u);
+  EXPECT_EQ(p.nandInt & 1, 1u);
+  EXPECT_EQ(p.nandStatus, NandStatus::kOk);
+  EXPECT_EQ(b_.read32(kMainRptAddr), p.mainStatus) << "report word";
+  EXPECT_EQ(b_.read32(kSpareRptAddr), p.spareStatus);
+
+  std::vector<Bytes> stored_spare;
+  for (uint32_t i = 0; i < n; ++i) {
+    const auto c = cells(block, first + i);
+    const Bytes page_main = slice(main, i * G::kMain, G::kMain);
+    Bytes want_spare = slice(spare, i * G::kSpare, G::kSpare);
+    if (tc.ecc) want_spare = withParity(page_main, want_spare);
+    EXPECT_EQ(Bytes(c.begin(), c.begin() + G::kMain), page_main) << "main of page " << i;
+    EXPECT_EQ(Bytes(c.begin() + G::kMain, c.end()), want_spare) << "spare of page " << i;
+    stored_spare.push_back(want_spare);
+  }
+  EXPECT_TRUE(cells(block, first + n) == cells(block, 63)) << "the next page stays erased";
+
+  const uint32_t rmain = b_.alloc(n * G::kMain), rspare = b_.alloc(n * G::kSpare);
+  const Completion r = transfer(false, pageAddr(block, first), n, rmain, rspare);
+  EXPECT_EQ(r.mainStatus, kDone | n * G::kMain);
+  EXPECT_EQ(r.spareStatus, kDone | n * G::kSpare);
+  EXPECT_EQ(r.dmaStatus, FlashIo::kDmaDone | n * G::kPageBytes);
+  EXPECT_EQ(r.eccRpt, 0u) << "a clean page decodes without correction";
+  EXPECT_EQ(r.nandStatus, NandStatus::kOk);
+  EXPECT_EQ(b_.bytes(rmain, n * G::kMain), main);
+  for (uint32_t i = 0; i < n; ++i) {
+    EXPECT_EQ(b_.bytes(rspare + i * G::kSpare, G::kSpare), stored_spare[i]) << "page " << i;
+  }
+
+  const auto& log = chip().log();
+  ASSERT_EQ(log.size(), 2 * n);
+  for (uint32_t i = 0; i < n; ++i) {
+    EXPECT_EQ(log[i].op, NandOp::Program);
+    EXPECT_EQ(log[n + i].op, NandOp::Read);
+    EXPECT_EQ(log[i].block, block);
+    EXPECT_EQ(log[n + i].page, first + i);
+    EXPECT_EQ(log[i].area, NandArea::kBoth);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SplitTransfer, ::testing::Values(
+    TransferCase{"OnePageMainRaw", 1, Shape::kMainOnly, false},
+    TransferCase{"OnePageSpareRaw", 1, Shape::kSpareOnly, false},
+    TransferCase{"OnePageBothRaw", 1, Shape::kBoth, false},
+    TransferCase{"OnePageMainEcc", 1, Shape::kMainOnly, true},
+    TransferCase{"OnePageSpareEcc", 1, Shape::kSpareOnly, true},
+    TransferCase{"OnePageBothEcc", 1, Shape::kBoth, true},
+    TransferCase{"FourPagesMainRaw", 4, Shape::kMainOnly, false},
+    TransferCase{"FourPagesSpareRaw", 4, Shape::kSpareOnly, false},
+    TransferCase{"FourPagesBothRaw", 4, Shape::kBoth, false},
+    TransferCase{"FourPagesMainEcc", 4, Shape::kMainOnly, true},
+    TransferCase{"FourPagesSpareEcc", 4, Shape::kSpareOnly, true},
+    TransferCase{"FourPagesBothEcc", 4, Shape::kBoth, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A transfer that crosses into the next block addresses each page by the
+// running page index.
+TEST_F(FlashPath, TransferRunsAcrossABlockBoundary) {
+  const Bytes main = randomBytes(2 * G::kMain, 3), spare = randomBytes(2 * G::kSpare, 4);
+  setBch(false);
+  transfer(true, pageAddr(20, 63), 2, b_.putBytes(main), b_.putBytes(spare));
+  const auto last = cells(20, 63), next = cells(21, 0);
+  EXPECT_EQ(Bytes(last.begin(), last.begin() + G::kMain), slice(main, 0, G::kMain));
+  EXPECT_EQ(Bytes(next.begin(), next.begin() + G::kMain), slice(main, G::kMain, G::kMain));
+}
+
+// ---------------------------------------------------------------------------
+// ECC report: clean, corrected, uncorrectable, erased; the report block is
+// the sector index within the transfer.
+
+struct EccCase {
+  const char* name;
+  uint32_t pages;      // of the read
+  uint32_t flipPage;   // page of the read carrying the flips
+  uint32_t sector;
+  uint32_t flips;
+  bool erased;         // the page was never programmed
+  bool ecc;            // BCH on for the read
+  uint32_t want;       // EccRpt
+  bool dataIntact;     // main data read back as programmed
+};
+
+class EccReport : public FlashPath, public ::testing::WithParamInterface<EccCase> {};
+
+TEST_P(EccReport, ReportWordAndData) {
+  const EccCase& tc = GetParam();
+  const uint32_t block = 33, n = tc.pages;
+  const Bytes main = randomBytes(n * G::kMain, 5);
+  Bytes spare(n * G::kSpare, 0xFF);
+  if (!tc.erased) {
+    transfer(true, pageAddr(block, 0), n, b_.putBytes(main), b_.putBytes(spare));
+  }
+  if (tc.flips) chip().addFlips(block, tc.flipPage, tc.sector, tc.flips);
+  setBch(tc.ecc);
+
+  const uint32_t rmain = b_.alloc(n * G::kMain), rspare = b_.alloc(n * G::kSpare);
+  const Completion r = transfer(false, pageAddr(block, 0), n, rmain, rspare);
+  EXPECT_EQ(r.eccRpt, tc.want);
+  EXPECT_EQ(r.dmaStatus, FlashIo::kDmaDone | n * G::kPageBytes) << "ECC trouble is no DMA error";
+  const Bytes got = b_.bytes(rmain, n * G::kMain);
+  if (tc.erased) {
+    EXPECT_EQ(got, Bytes(n * G::kMain, 0xFF));
+    EXPECT_EQ(b_.bytes(rspare, n * G::kSpare), Bytes(n * G::kSpare, 0xFF))
+        << "an erased page keeps 0xFF at slot byte 6, which the driver's erased-page rule reads";
+  } else if (tc.dataIntact) {
+    EXPECT_EQ(got, main);
+  } else {
+    const size_t at = tc.flipPage * G::kMain + tc.sector * G::kSectorMain;
+    EXPECT_NE(slice(got, at, G::kSectorMain), slice(main, at, G::kSectorMain))
+        << "the raw bytes of the failed sector are delivered";
+    EXPECT_EQ(slice(got, 0, at), slice(main, 0, at)) << "the sectors before it are intact";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EccReport, ::testing::Values(
+    EccCase{"Clean", 1, 0, 0, 0, false, true, 0, true},
+    EccCase{"OneFlipCorrected", 1, 0, 2, 1, false, true, 0x80000002, true},
+    EccCase{"SixFlipsCorrected", 2, 1, 3, 6, false, true, 0x80000007, true},
+    EccCase{"SevenFlipsUncorrectable", 1, 0, 1, 7, false, true, 0x40000001, false},
+    EccCase{"SevenFlipsSecondPage", 2, 1, 0, 7, false, true, 0x40000004, false},
+    EccCase{"ErasedPage", 1, 0, 0, 0, true, true, 0x40000000, true},
+    EccCase{"RawReadReportsNothing", 1, 0, 1, 7, false, false, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// One sector corrected and a later one failed: both bits, the failed sector
+// named.
+TEST_F(FlashPath, EccReportCarriesBothBitsWhenOneSectorFailsAndOneIsCorrected) {
+  const Bytes main = randomBytes(G::kMain, 6), spare(G::kSpare, 0xFF);
+  transfer(true, pageAddr(40, 5), 1, b_.putBytes(main), b_.putBytes(spare));
+  chip().addFlips(40, 5, 0, 2);
+  chip().addFlips(40, 5, 3, 9);
+  const Completion r = transfer(false, pageAddr(40, 5), 1, b_.alloc(G::kMain), b_.alloc(G::kSpare));
+  EXPECT_EQ(r.eccRpt, FlashIo::kEccFailed | FlashIo::kEccCorrected | 3u);
+}
+
+// ---------------------------------------------------------------------------
+// Status words of program and erase.
+
+enum class Fault { kNone, kFail, kWriteProtectLine, kCtrlWriteProtect };
+
+struct StatusCase {
+  const char* name;
+  bool erase;
+  Fault fault;
+  uint32_t want;
+};
+
+class OperationStatus : public FlashPath, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(OperationStatus, StatusWordAndCells) {
+  const StatusCase& tc = GetParam();
+  const uint32_t block = 77, page = 9;
+  const Bytes main = randomBytes(G::kMain, 7), spare = randomBytes(G::kSpare, 8);
+  setBch(false);
+  if (tc.erase) {
+    transfer(true, pageAddr(block, page), 1, b_.putBytes(main), b_.putBytes(spare));
+  }
+  const auto before = cells(block, page);
+  if (tc.fault == Fault::kFail) {
+    if (tc.erase) chip().failErase(block); else chip().failProgram(block, page);
+  }
+  if (tc.fault == Fault::kWriteProtectLine) b_.device<NandCtrl>()->setWriteProtect(true);
+
+  uint32_t status;
+  if (tc.erase) {
+    status = erase(block, tc.fault == Fault::kCtrlWriteProtect ? kDefaultCtrl : kEraseCtrl);
+  } else {
+    Request r = request(true, pageAddr(block, page), 1, b_.putBytes(main), b_.putBytes(spare));
+    // The default control word still has WriteProtect set.
+    if (tc.fault == Fault::kCtrlWriteProtect) r.nandCtrl = kDefaultCtrl | NandCtrl::kCtrlSpareEnable;
+    start(r);
+    const Completion c = complete();
+    status = c.nandStatus;
+    EXPECT_EQ(c.dmaStatus, FlashIo::kDmaDone | G::kPageBytes) << "the data did travel";
+  }
+  EXPECT_EQ(status, tc.want);
+
+  const auto after = cells(block, page);
+  const Bytes programmed = [&] {
+    Bytes p = main;
+    p.insert(p.end(), spare.begin(), spare.end());
+    return p;
+  }();
+  const Bytes got(after.begin(), after.end());
+  switch (tc.fault) {
+    case Fault::kNone:
+      EXPECT_EQ(got, tc.erase ? Bytes(G::kPageBytes, 0xFF) : programmed);
+      break;
+    case Fault::kFail:
+      if (tc.erase) {
+        EXPECT_TRUE(after == before) << "a failed erase leaves the block";
+      } else {
+        EXPECT_NE(got, programmed) << "a failed program leaves the page incomplete";
+      }
+      break;
+    default:
+      EXPECT_TRUE(after == before) << "nothing done under write protection";
+  }
+  ASSERT_FALSE(chip().log().empty());
+  EXPECT_EQ(chip().log().back().op, tc.erase ? NandOp::Erase : NandOp::Program);
+  EXPECT_EQ(chip().log().back().status, tc.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OperationStatus, ::testing::Values(
+    StatusCase{"ProgramGood", false, Fault::kNone, 0x000000E0},
+    StatusCase{"ProgramFails", false, Fault::kFail, 0x800000E1},
+    StatusCase{"ProgramWriteProtectLine", false, Fault::kWriteProtectLine, 0x80000060},
+    StatusCase{"ProgramWithWriteProtectBit", false, Fault::kCtrlWriteProtect, 0x80000060},
+    StatusCase{"EraseGood", true, Fault::kNone, 0x000000E0},
+    StatusCase{"EraseFails", true, Fault::kFail, 0x800000E1},
+    StatusCase{"EraseWriteProtectLine", true, Fault::kWriteProtectLine, 0x80000060},
+    StatusCase{"EraseWithWriteProtectBit", true, Fault::kCtrlWriteProtect, 0x80000060}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A multi-page program stops at the page the chip refuses.
+TEST_F(FlashPath, ProgramStopsAtTheFailingPage) {
+  setBch(false);
+  chip().failProgram(50, 1);
+  const Bytes main = randomBytes(3 * G::kMain, 9), spare(3 * G::kSpare, 0xFF);
+  const Completion c = transfer(true, pageAddr(50, 0), 3, b_.putBytes(main), b_.putBytes(spare));
+  EXPECT_EQ(c.nandStatus, NandStatus::kFail);
+  EXPECT_EQ(chip().log().size(), 2u) << "page 2 is never programmed";
+  EXPECT_EQ(cells(50, 2), cells(50, 63));
+}
+
+TEST_F(FlashPath, ProgramAndEraseOfAFactoryBadBlockAreViolations) {
+  expect_no_violations_ = false;
+  chip().markFactoryBad(5);
+  setBch(false);
+  transfer(false, pageAddr(5, 0), 1, b_.alloc(G::kMain), b_.alloc(G::kSpare));
+  EXPECT_TRUE(b_.violations().empty()) << "reading the markers is what software must do";
+  const Bytes page(G::kMain, 0xFF), spare(G::kSpare, 0xFF);
+  transfer(true, pageAddr(5, 2), 1, b_.putBytes(page), b_.putBytes(spare));
+  ASSERT_EQ(b_.violations().size(), 1u);
+  EXPECT_NE(b_.violations()[0].find("factory-bad block 5"), std::string::npos) << b_.violations()[0];
+  erase(5);
+  ASSERT_EQ(b_.violations().size(), 2u);
+  EXPECT_NE(b_.violations()[1].find("erase"), std::string::npos) << b_.violations()[1];
+}
+
+// ---------------------------------------------------------------------------
+// Requests the hardware could not carry out still complete, with error bits,
+// and move nothing.
+
+struct BadCase {
+  const char* name;
+  void (*bend)(Request&);
+};
+
+class InconsistentRequest
+    : public FlashPath,
+      public ::testing::WithParamInterface<std::tuple<BadCase, bool>> {};
+
+TEST_P(InconsistentRequest, CompletesWithErrorBitsAndMovesNothing) {
+  const auto& [bc, program] = GetParam();
+  setBch(true);
+  const uint32_t main_buf = b_.putBytes(randomBytes(2 * G::kMain, 10));
+  const uint32_t spare_buf = b_.putBytes(randomBytes(2 * G::kSpare, 11));
+  const Bytes main_before = b_.bytes(main_buf, 2 * G::kMain);
+  Request r = request(program, pageAddr(100, 4), 2, main_buf, spare_buf);
+  bc.bend(r);
+  start(r);
+  const Completion c = complete();
+
+  EXPECT_EQ(c.irqBefore, 1u) << "the completion wait wakes";
+  EXPECT_EQ(c.irqAfter, 0u);
+  EXPECT_EQ(c.dmaStatus, FlashIo::kDmaDone | FlashIo::kAddrError);
+  EXPECT_NE(c.mainStatus & FlashDma::kAddrError, 0u);
+  EXPECT_NE(c.spareStatus & FlashDma::kAddrError, 0u);
+  EXPECT_EQ(c.nandInt & 1, 1u);
+  EXPECT_NE(c.nandStatus & 0x80000000u, 0u);
+  EXPECT_EQ(c.eccRpt, 0u);
+  EXPECT_TRUE(chip().log().empty()) << "the chip never saw the request";
+  EXPECT_EQ(b_.bytes(main_buf, 2 * G::kMain), main_before);
+  EXPECT_FALSE(fio().lastTransfer().error.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InconsistentRequest, ::testing::Combine(::testing::Values(
+    BadCase{"PartialPage", [](Request& r) { r.byteCount += 512; }},
+    BadCase{"ZeroBytes", [](Request& r) { r.byteCount = 0; }},
+    BadCase{"MainDescriptorShort", [](Request& r) { r.main.size -= 512; }},
+    BadCase{"SpareDescriptorEmpty", [](Request& r) { r.spare.size = 0; }},
+    BadCase{"DescriptorsForOtherPageCount", [](Request& r) { r.main.size = 3 * 2048; r.spare.size = 64; }},
+    BadCase{"NotAPageStart", [](Request& r) { r.addr += 512; }},
+    BadCase{"BeyondTheDevice", [](Request& r) { r.addr = 0x20000000; }},
+    BadCase{"AddressHighSet", [](Request& r) { r.addr |= uint64_t{1} << 32; }},
+    BadCase{"RunsPastTheLastPage", [](Request& r) { r.addr = 0x20000000 - 2048; }},
+    BadCase{"NotArmed", [](Request& r) { r.arm = false; }},
+    BadCase{"MainDescriptorOutsideRam", [](Request& r) { r.mainDescAddr = 0x3000000; }},
+    BadCase{"FifoOnTheWrongSide", [](Request& r) { std::swap(r.main.src, r.main.dest); }},
+    BadCase{"DirectionBitWrong", [](Request& r) { r.main.ctrl ^= 0x00C00000; }},
+    BadCase{"BufferOutsideRam", [](Request& r) {
+      (r.main.src == FlashDma::kFifoBase ? r.main.dest : r.main.src) = 0x1fffff00; }},
+    BadCase{"ChainedDescriptor", [](Request& r) { r.spare.next = kMainDescAddr; }},
+    BadCase{"PlainMode", [](Request& r) { r.fioDsm = r.fdmaDsm = 0; }},
+    BadCase{"SplitOnOneSideOnly", [](Request& r) { r.fdmaDsm = 0; }},
+    BadCase{"JumpSizesOfALargerSpare", [](Request& r) { r.fioDsm = r.fdmaDsm = 0x80000095; }}),
+    ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) ? "Program" : "Read");
+    });
+
+// ---------------------------------------------------------------------------
+// Injected DMA errors.
+
+struct DmaErrorCase {
+  const char* name;
+  FlashIo::DmaDirection dir;
+  bool once;
+  bool programFails, firstReadFails, secondReadFails;
+};
+
+class DmaError : public FlashPath, public ::testing::WithParamInterface<DmaErrorCase> {};
+
+TEST_P(DmaError, HitsTheChosenTransfers) {
+  const DmaErrorCase& tc = GetParam();
+  setBch(true);
+  fio().injectDmaError(60, 7, tc.dir, tc.once);
+  const Bytes main = randomBytes(4 * G::kMain, 12), spare(4 * G::kSpare, 0xFF);
+  const uint32_t mb = b_.putBytes(main), sb = b_.putBytes(spare);
+  const auto failed = [](const Completion& c) {
+    return c.dmaStatus == (FlashIo::kDmaDone | FlashIo::kReadError) &&
+           (c.mainStatus & FlashDma::kBusError) != 0;
+  };
+  const Completion p = transfer(true, pageAddr(60, 4), 4, mb, sb);  // pages 4-7
+  EXPECT_EQ(failed(p), tc.programFails);
+  EXPECT_EQ(cells(60, 4) == cells(60, 63), tc.programFails) << "a failed program moves nothing";
+  EXPECT_EQ(p.irqBefore, 1u);
+  // A transfer that misses the page is never hit.
+  const Completion other = transfer(false, pageAddr(60, 8), 1, b_.alloc(G::kMain), b_.alloc(G::kSpare));
+  EXPECT_FALSE(failed(other));
+  const Completion r1 = transfer(false, pageAddr(60, 7), 1, b_.alloc(G::kMain), b_.alloc(G::kSpare));
+  const Completion r2 = transfer(false, pageAddr(60, 6), 2, b_.alloc(G::kMain * 2), b_.alloc(G::kSpare * 2));
+  EXPECT_EQ(failed(r1), tc.firstReadFails);
+  EXPECT_EQ(failed(r2), tc.secondReadFails);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DmaError, ::testing::Values(
+    DmaErrorCase{"AnyAlways", FlashIo::DmaDirection::kAny, false, true, true, true},
+    DmaErrorCase{"AnyOnce", FlashIo::DmaDirection::kAny, true, true, false, false},
+    DmaErrorCase{"ReadOnce", FlashIo::DmaDirection::kRead, true, false, true, false},
+    DmaErrorCase{"ReadAlways", FlashIo::DmaDirection::kRead, false, false, true, true},
+    DmaErrorCase{"ProgramAlways", FlashIo::DmaDirection::kProgram, false, true, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The I2S mode register must have FDMA-burst and DMA-boot-select cleared.
+
+struct I2sCase {
+  uint32_t mode;
+  bool violation;
+};
+
+class I2sMode : public FlashPath, public ::testing::WithParamInterface<I2sCase> {};
+
+TEST_P(I2sMode, TransferIsAViolationWhileEitherBitIsSet) {
+  expect_no_violations_ = false;
+  wr(I2s::kBase + I2s::kBitmuxMode24, GetParam().mode);
+  const Completion c = transfer(false, pageAddr(1, 0), 1, b_.alloc(G::kMain), b_.alloc(G::kSpare));
+  EXPECT_EQ(c.irqBefore, 1u) << "the transfer still completes";
+  ASSERT_EQ(b_.violations().size(), GetParam().violation ? 1u : 0u);
+  if (GetParam().violation) {
+    EXPECT_NE(b_.violations()[0].find("I2S"), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, I2sMode, ::testing::Values(
+    I2sCase{0xA, true}, I2sCase{0x2, true}, I2sCase{0x8, true}, I2sCase{0x0, false},
+    I2sCase{0x5, false}));
+
+TEST(I2sBlock, ModeRegisterComesOutOfResetWith0xA) {
+  Board b;
+  Device* i2s = b.deviceAt(I2s::kBase + I2s::kBitmuxMode24);
+  ASSERT_NE(i2s, nullptr);
+  EXPECT_EQ(i2s->read(I2s::kBitmuxMode24), 0xAu);
+  i2s->write(I2s::kBitmuxMode24, 0x5);
+  EXPECT_EQ(i2s->read(I2s::kBitmuxMode24), 0x5u);
+  b.resetDevices();
+  EXPECT_EQ(i2s->read(I2s::kBitmuxMode24), 0xAu);
+}
+
+// ---------------------------------------------------------------------------
+// Flash soft reset (clock block register 0x74).
+
+class SoftReset : public FlashPath, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(SoftReset, HoldsTheFlashBlocksAndReleaseKeepsTheArray) {
+  expect_no_violations_ = false;
+  setBch(false);
+  const Bytes main = randomBytes(G::kMain, 13), spare = randomBytes(G::kSpare, 14);
+  transfer(true, pageAddr(3, 3), 1, b_.putBytes(main), b_.putBytes(spare));
+  wr(NandCtrl::kBase + NandCtrl::kTiming0, 0x03030503);
+  wr(NandCtrl::kBase + NandCtrl::kExtCtrl, NandCtrl::kExtReadIdFive);
+
+  const std::vector<uint32_t> regs = {
+      FlashIo::kBase + FlashIo::kFioCtrl, FlashIo::kBase + FlashIo::kDsmCtrl,
+      FlashIo::kBase + FlashIo::kDmaAddr, NandCtrl::kBase + NandCtrl::kCtrl,
+      NandCtrl::kBase + NandCtrl::kTiming0, NandCtrl::kBase + NandCtrl::kExtCtrl,
+      NandCtrl::kBase + NandCtrl::kStatus, FlashDma::kBase + FlashDma::kDsmCtrl,
+      FlashDma::kBase + FlashDma::kMainDesc, FlashDma::kBase + FlashDma::kSpareDesc};
+  for (uint32_t a : regs) ASSERT_NE(rd(a), 0u) << std::hex << a << " set before the reset";
+
+  b_.softResetWritten(0x74, GetParam());
+  for (uint32_t a : regs) EXPECT_EQ(rd(a), 0u) << std::hex << a << " while held";
+  wr(FlashIo::kBase + FlashIo::kFioCtrl, 0x54);
+  EXPECT_EQ(fioReg(FlashIo::kFioCtrl), 0u) << "a block in reset ignores writes";
+
+  const uint32_t transfers = fio().transferCount();
+  wr(FlashIo::kBase + FlashIo::kDmaCtrl, 0x86800000 | G::kPageBytes);
+  wr(NandCtrl::kBase + NandCtrl::kCommand, NandCtrl::kCmdReset);
+  EXPECT_EQ(fio().transferCount(), transfers) << "nothing runs in reset";
+  ASSERT_EQ(b_.violations().size(), 2u);
+  EXPECT_NE(b_.violations()[0].find("soft reset"), std::string::npos) << b_.violations()[0];
+  EXPECT_NE(b_.violations()[1].find("soft reset"), std::string::npos) << b_.violations()[1];
+  b_.clearViolations();
+
+  b_.softResetWritten(0x74, 0);
+  for (uint32_t a : regs) EXPECT_EQ(rd(a), 0u) << std::hex << a << " after the release";
+  EXPECT_EQ(rd(I2s::kBase + I2s::kBitmuxMode24), 0u) << "the I2S block is not a flash block";
+
+  // The array survives: set up again and read the page back.
+  setBch(true);
+  setBch(false);
+  const uint32_t rmain = b_.alloc(G::kMain), rspare = b_.alloc(G::kSpare);
+  transfer(false, pageAddr(3, 3), 1, rmain, rspare);
+  EXPECT_EQ(b_.bytes(rmain, G::kMain), main);
+  EXPECT_EQ(b_.bytes(rspare, G::kSpare), spare);
+  EXPECT_TRUE(b_.violations().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SoftReset, ::testing::Values(0x1u, 0x8u, 0xBu));
+
+TEST_F(FlashPath, SoftResetWritesThatLeaveTheFlashBitsClearChangeNothing) {
+  wr(NandCtrl::kBase + NandCtrl::kTiming0, 0x03030503);
+  b_.softResetWritten(0x74, 0x2);  // CfReset only
+  b_.softResetWritten(0x74, 0);
+  b_.softResetWritten(0x70, 0xB);  // another register of the clock block
+  EXPECT_EQ(nandReg(NandCtrl::kTiming0), 0x03030503u);
+  EXPECT_EQ(fioReg(FlashIo::kDsmCtrl), kDsmWord);
+}
+
+// ---------------------------------------------------------------------------
+// NAND commands: reset, the two read-ID forms, erase.
+
+TEST_F(FlashPath, ResetCompletesOnItsCommandWrite) {
+  wr(NandCtrl::kBase + NandCtrl::kCommand, 0x1230);
+  EXPECT_EQ(command(0, 0x1230 | NandCtrl::kCmdReset), NandStatus::kOk);
+  EXPECT_EQ(nandReg(NandCtrl::kCommand), 0x1230u) << "the address bits stay";
+  ASSERT_EQ(chip().log().size(), 1u);
+  EXPECT_EQ(chip().log()[0].op, NandOp::Reset);
+}
+
+struct IdCase {
+  const char* name;
+  bool readIdFour, readIdFive;
+  uint32_t id, id5;
+};
+
+class ReadId : public FlashPath, public ::testing::WithParamInterface<IdCase> {};
+
+TEST_P(ReadId, AnswersTheChipBytes) {
+  const IdCase& tc = GetParam();
+  wr(NandCtrl::kBase + NandCtrl::kExtCtrl, tc.readIdFive ? NandCtrl::kExtReadIdFive : 0);
+  const uint32_t ctrl = tc.readIdFour ? kDefaultCtrl : kDefaultCtrl & ~NandCtrl::kCtrlReadIdFour;
+  EXPECT_EQ(command(ctrl, NandCtrl::kCmdReadId), NandStatus::kOk);
+  EXPECT_EQ(nandReg(NandCtrl::kId), tc.id);
+  EXPECT_EQ(nandReg(NandCtrl::kId5), tc.id5);
+  EXPECT_EQ(chip().log().back().op, NandOp::ReadId);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadId, ::testing::Values(
+    IdCase{"FourByteForm", true, false, 0x01DC9095, 0},
+    IdCase{"FiveByteForm", false, true, 0x01DC9095, 0x54},
+    IdCase{"NeitherFormBit", false, false, 0x01DC0000, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FlashPath, EraseTakesTheBlockFromTheCommandAddress) {
+  setBch(false);
+  const Bytes main = randomBytes(G::kMain, 15), spare = randomBytes(G::kSpare, 16);
+  for (uint32_t blk : {299u, 300u, 301u}) {
+    transfer(true, pageAddr(blk, 1), 1, b_.putBytes(main), b_.putBytes(spare));
+  }
+  const auto neighbour = cells(299, 1);
+  EXPECT_EQ(erase(300), NandStatus::kOk);
+  EXPECT_EQ(nandReg(NandCtrl::kCommand), static_cast<uint32_t>(pageAddr(300, 0)));
+  EXPECT_EQ(fioReg(FlashIo::kDmaAddr), static_cast<uint32_t>(pageAddr(300, 0)))
+      << "DmaAddr reads back as written (the driver's read-back loop)";
+  EXPECT_EQ(cells(300, 1), cells(300, 63));
+  EXPECT_TRUE(cells(299, 1) == neighbour && cells(301, 1) == neighbour);
+  EXPECT_EQ(chip().log().back().op, NandOp::Erase);
+  EXPECT_EQ(chip().log().back().block, 300u);
+
+  // Beyond the device: refused by the controller, still completed.
+  wr(NandCtrl::kBase + NandCtrl::kInterrupt, 0);
+  wr(NandCtrl::kBase + NandCtrl::kCtrl, kEraseCtrl | (1u << 28));
+  wr(NandCtrl::kBase + NandCtrl::kCommand, NandCtrl::kCmdErase);
+  EXPECT_EQ(nandReg(NandCtrl::kInterrupt) & 1, 1u);
+  EXPECT_EQ(nandReg(NandCtrl::kStatus), NandCtrl::kControllerFailed);
+  EXPECT_EQ(chip().log().back().block, 300u) << "the chip never saw it";
+}
+
+TEST_F(FlashPath, UnmodelledCommandCompletesAsRefusedAndIsAViolation) {
+  expect_no_violations_ = false;
+  EXPECT_EQ(command(0, 0x5), NandCtrl::kControllerFailed);
+  EXPECT_EQ(b_.violations().size(), 1u);
+}
+
+}  // namespace
+}  // namespace board
