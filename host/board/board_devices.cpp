@@ -1,6 +1,7 @@
 // The blocks of the board, each at its address. A block without a model of
 // its own is a plain register file until its model lands.
 #include "board.h"
+#include "rct.h"
 #include "fdma.h"
 #include "fio.h"
 #include "i2s.h"
@@ -12,7 +13,7 @@ namespace board {
 
 void Board::installDevices() {
   addDevice(std::make_unique<Uart>());
-  addDevice(std::make_unique<RegisterFile>("rct", 0xec170000));
+  addDevice(std::make_unique<ClockResetBlock>());
   addDevice(std::make_unique<RegisterFile>("gpio0", 0xe8009000));
   addDevice(std::make_unique<RegisterFile>("gpio1", 0xe800a000));
   addDevice(std::make_unique<RegisterFile>("gpio2", 0xe800e000));

@@ -6,6 +6,7 @@
 
 #include "SivoFwProg.h"
 #include "SivoNonOS_Uart.h"
+#include "SivoPll.h"
 
 #define MEMFWPROG_RULE  "----------------------------------------------------------------"
 #define MEMFWPROG_LOGO                                                  \
@@ -41,6 +42,12 @@ static void FwProgOpenConsole(void)
 int main(void)
 {
     SIVO_FWPROG_RESULT_s FwProgResult;
+
+    /* 2. Clocks: from the 24 MHz reference, no clocks supplied from outside. */
+    SivoRTSL_PllInit(24000000U, NULL);
+    SivoRTSL_PllSetCoreClk(216000000U);
+    SivoRTSL_PllSetIdspClk(264000000U);
+    SivoRTSL_PllSetCortexClk(504000000U);
 
     FwProgOpenConsole();
 
