@@ -36,8 +36,9 @@
 // have), so it completes as an inconsistent request.
 //
 // Violations: a transfer while the I2S mode register still holds FDMA-burst
-// or DMA-boot-select; a transfer while the flash blocks are held in soft
-// reset (nothing happens then, as on the real bus).
+// or DMA-boot-select (the transfer still runs, so the run goes on and the
+// violation is what a test sees); a transfer while the flash blocks are held
+// in soft reset (nothing happens then, as on the real bus).
 #pragma once
 
 #include <cstdint>
