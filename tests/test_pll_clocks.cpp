@@ -179,6 +179,27 @@ TEST_P(PllReadBack, FromTheRegisters) {
 INSTANTIATE_TEST_SUITE_P(Settings, PllReadBack, ::testing::ValuesIn(kReadBackCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The snapshot: six words in table order; scalers without their write-enable
+// bit, a missing scaler or fraction as 0 whatever the record held before.
+TEST_F(PllTest, SnapshotOfOnePllsRegisters) {
+  struct Want {
+    int pll;
+    uint32_t words[6];
+  };
+  rct().setPll(SIVO_PLL_AUDIO, 0x1b040009, 0x28f5c28f, 0xa5a5a5f1, 0x5a5a5aa1);
+  rct().poke(regs(SIVO_PLL_AUDIO).ctrl2, 0x3f770010);
+  rct().poke(regs(SIVO_PLL_AUDIO).ctrl3, 0x00168308);
+  rct().setPll(SIVO_PLL_CORE, 0x11100000);
+  for (const Want& w : {Want{SIVO_PLL_AUDIO, {0x1b040009, 0x3f770010, 0x00168308, 0x28f5c28f, 0xa5a5a5f0, 0x5a5a5aa0}},
+                        Want{SIVO_PLL_CORE, {0x11100000, 0x3f770000, 0x00068300, 0, 0, 0}}}) {
+    const uint32_t rec = b().alloc(24);
+    for (uint32_t i = 0; i < 6; ++i) b().write32(rec + 4 * i, 0xffffffff);
+    EXPECT_EQ(call("SivoCSL_PllGetRegsVal", {static_cast<uint32_t>(w.pll), rec}), 0u);
+    for (uint32_t i = 0; i < 6; ++i)
+      EXPECT_EQ(b().read32(rec + 4 * i), w.words[i]) << Rct::regs(w.pll).name << " word " << i;
+  }
+}
+
 // ---- initialisation, references and getters ----
 
 TEST_F(PllTest, InitSetsTheModesAndReadsEveryPllAsFound) {
