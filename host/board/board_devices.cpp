@@ -8,22 +8,27 @@
 #include "nand_ctrl.h"
 #include "regfile.h"
 #include "uart.h"
+#include "gpio.h"
+#include "iomux.h"
+#include "rtc_pwc.h"
+#include "vic.h"
+#include "l2cc.h"
 
 namespace board {
 
 void Board::installDevices() {
   addDevice(std::make_unique<Uart>());
   addDevice(std::make_unique<ClockResetBlock>());
-  addDevice(std::make_unique<RegisterFile>("gpio0", 0xe8009000));
-  addDevice(std::make_unique<RegisterFile>("gpio1", 0xe800a000));
-  addDevice(std::make_unique<RegisterFile>("gpio2", 0xe800e000));
-  addDevice(std::make_unique<RegisterFile>("gpio3", 0xe8010000));
-  addDevice(std::make_unique<RegisterFile>("iomux", 0xe8016000));
-  addDevice(std::make_unique<RegisterFile>("rtc_pwc", 0xe8015000));
-  addDevice(std::make_unique<RegisterFile>("vic0", 0xe0003000));
-  addDevice(std::make_unique<RegisterFile>("vic1", 0xe0010000));
-  addDevice(std::make_unique<RegisterFile>("vic2", 0xe001c000));
-  addDevice(std::make_unique<RegisterFile>("l2cc", 0xf0002000));
+  addDevice(std::make_unique<Gpio>(0));
+  addDevice(std::make_unique<Gpio>(1));
+  addDevice(std::make_unique<Gpio>(2));
+  addDevice(std::make_unique<Gpio>(3));
+  addDevice(std::make_unique<IoMux>());
+  addDevice(std::make_unique<RtcPwc>());
+  addDevice(std::make_unique<Vic>(0));
+  addDevice(std::make_unique<Vic>(1));
+  addDevice(std::make_unique<Vic>(2));
+  addDevice(std::make_unique<L2cc>());
   addDevice(std::make_unique<FlashIo>());
   addDevice(std::make_unique<NandCtrl>());
   addDevice(std::make_unique<FlashDma>());

@@ -7,6 +7,8 @@
 #include "SivoFwProg.h"
 #include "SivoNonOS_Uart.h"
 #include "SivoPll.h"
+#include "SivoCache.h"
+#include "SivoGpio.h"
 
 #define MEMFWPROG_RULE  "----------------------------------------------------------------"
 #define MEMFWPROG_LOGO                                                  \
@@ -43,11 +45,17 @@ int main(void)
 {
     SIVO_FWPROG_RESULT_s FwProgResult;
 
+    /* 1. Caches: written back and emptied before anything else runs. */
+    SivoRTSL_CacheInvalidateEntireDataCache();
+
     /* 2. Clocks: from the 24 MHz reference, no clocks supplied from outside. */
     SivoRTSL_PllInit(24000000U, NULL);
     SivoRTSL_PllSetCoreClk(216000000U);
     SivoRTSL_PllSetIdspClk(264000000U);
     SivoRTSL_PllSetCortexClk(504000000U);
+
+    /* 3. Pins: the board's pin groups, before any pin is claimed. */
+    SivoRTSL_GpioInit(&GpioPinGrpConfig);
 
     FwProgOpenConsole();
 

@@ -3,12 +3,12 @@
 #define SIVO_REG_GPIO_H
 
 #include "SivoTypes.h"
+#include "SivoGpio.h"   /* SIVO_NUM_GPIO_GROUP */
 
 #define SIVO_GPIO0_BASE_ADDR    0xe8009000U
 #define SIVO_GPIO1_BASE_ADDR    0xe800a000U
 #define SIVO_GPIO2_BASE_ADDR    0xe800e000U
 #define SIVO_GPIO3_BASE_ADDR    0xe8010000U
-#define SIVO_NUM_GPIO_GROUP     4
 
 /* One bit per pin of the group: bit n belongs to pin group * 32 + n. */
 #define SIVO_GPIO_PIN_BITS(Name) \

@@ -1,0 +1,51 @@
+// The outer cache controller, in the register map of ARM's L2C-310. There is
+// no cache behind it: maintenance operations complete the moment they are
+// written, so the by-way registers and Cache Sync read 0 (done), and every
+// write to a maintenance register (offsets 0x700-0x7ff) is kept in a log of
+// (offset, value) that tests read. Control and the other words read back.
+// The cache counts as on while Control is non-zero; out of reset it is off.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "device.h"
+
+namespace board {
+
+class L2cc : public Device {
+ public:
+  static constexpr uint32_t kBase = 0xf0002000;
+
+  // Register offsets.
+  static constexpr uint32_t kControl = 0x100, kCacheSync = 0x730, kInvalidateLinePa = 0x770,
+                            kInvalidateWay = 0x77c, kCleanLinePa = 0x7b0, kCleanWay = 0x7bc,
+                            kCleanInvalidateLinePa = 0x7f0, kCleanInvalidateWay = 0x7fc;
+
+  struct Op {
+    uint32_t offset;
+    uint32_t value;
+    bool operator==(const Op&) const = default;
+  };
+
+  L2cc();
+
+  uint32_t read(uint32_t offset) override;
+  void write(uint32_t offset, uint32_t value) override;
+  void reset() override;
+
+  bool on() const { return word(kControl) != 0; }
+  const std::vector<Op>& log() const { return state_.log; }
+  void clearLog() { state_.log.clear(); }
+
+ private:
+  uint32_t word(uint32_t offset) const;
+  struct State {
+    std::map<uint32_t, uint32_t> words;
+    std::vector<Op> log;
+  };
+  State state_;
+};
+
+}  // namespace board

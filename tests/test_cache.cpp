@@ -1,0 +1,416 @@
+// Cache maintenance and the address look-ups, run on the real image. The core
+// model executes CP15 cache operations as no-ops, so the L1 work is seen
+// through a CP15 trace of the MCRs; the L2 work through the L2 controller
+// model's log. Both, with the calls of the critical-section hooks, are merged
+// into one ordered timeline of events such as "DCIMVAC 0x01800000",
+// "L2 INV 0x00800000", "SYNC", "ENTER", "EXIT".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cp15_trace.h"
+#include "fw_fixture.h"
+#include "l2cc.h"
+
+namespace {
+
+using board::Board;
+using board::L2cc;
+using fwtest::FirmwareTest;
+
+constexpr uint32_t kSctlrMmuAndDcache = 0x5;  // M (bit 0) and C (bit 2)
+
+// A user row that makes RAM from 0x01800000 L2-cacheable and maps it to a
+// different physical address, so L2 line writes show the translation.
+constexpr uint32_t kCachedVa = 0x01800000, kCachedPa = 0x00800000, kCachedSize = 0x100000;
+constexpr uint32_t kAttrCached = 0x8;
+
+struct Row {
+  uint32_t va, pa, size, attr;
+};
+
+std::string hex(uint32_t v) {
+  char s[16];
+  std::snprintf(s, sizeof s, "0x%08x", v);
+  return s;
+}
+
+std::string l2Name(uint32_t offset) {
+  switch (offset) {
+    case L2cc::kCacheSync: return "SYNC";
+    case L2cc::kInvalidateLinePa: return "L2 INV";
+    case L2cc::kInvalidateWay: return "L2 INVWAY";
+    case L2cc::kCleanLinePa: return "L2 CLEAN";
+    case L2cc::kCleanWay: return "L2 CLEANWAY";
+    case L2cc::kCleanInvalidateLinePa: return "L2 CLEANINV";
+    case L2cc::kCleanInvalidateWay: return "L2 CLEANINVWAY";
+    default: return "L2 " + hex(offset);
+  }
+}
+
+class CacheTest : public FirmwareTest {
+ protected:
+  void SetUp() override {
+    FirmwareTest::SetUp();
+    trace_ = std::make_unique<board::Cp15Trace>(b());
+    trace_->onInstruction([this](uint32_t pc) { observe(pc); });
+  }
+
+  L2cc& l2() { return *b().device<L2cc>(); }
+  void l2On() { l2().write(L2cc::kControl, 1); }
+  void mmuAndCacheOn() { trace_->overrideRead(0, 1, 0, 0, kSctlrMmuAndDcache); }
+
+  void userRows(const std::vector<Row>& rows) {
+    const uint32_t table = b().alloc(16 * rows.size(), 4);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const uint32_t a = table + 16 * static_cast<uint32_t>(i);
+      b().write32(a, rows[i].va);
+      b().write32(a + 4, rows[i].pa);
+      b().write32(a + 8, rows[i].size);
+      b().write32(a + 12, rows[i].attr);
+    }
+    setUserMap(table, static_cast<uint32_t>(rows.size()));
+  }
+  void setUserMap(uint32_t table, uint32_t count) {
+    const uint32_t ctrl = b().sym("SivoMmuUserCtrl");
+    b().write32(ctrl + 4, table);  // pMemMapInfo
+    b().write32(ctrl + 8, count);  // MemMapNumRegion
+  }
+
+  // Replaces a hook pointer with a few ARM instructions placed in scratch RAM.
+  uint32_t putCode(const std::vector<uint32_t>& insns) {
+    const uint32_t at = b().alloc(4 * insns.size(), 4);
+    for (size_t i = 0; i < insns.size(); ++i) b().write32(at + 4 * static_cast<uint32_t>(i), insns[i]);
+    return at;
+  }
+  void setEnterHook(uint32_t fn) { b().write32(b().sym("_SivoRTSL_CacheEnterCriticalSectionCallBack"), fn); }
+
+  // Runs a firmware function and gives the events it produced, in order.
+  std::vector<std::string> events(const std::string& fn, const std::vector<uint32_t>& args) {
+    enter_ = b().read32(b().sym("_SivoRTSL_CacheEnterCriticalSectionCallBack"));
+    exit_ = b().read32(b().sym("_SivoRTSL_CacheExitCriticalSectionCallBack"));
+    timeline_.clear();
+    exit_flags_.clear();
+    trace_->clear();
+    l2().clearLog();
+    cp15_seen_ = l2_seen_ = 0;
+    call(fn, args);
+    drain();
+    return timeline_;
+  }
+
+  void observe(uint32_t pc) {
+    drain();
+    if (pc == enter_) timeline_.push_back("ENTER");
+    if (pc == exit_) {
+      timeline_.push_back("EXIT");
+      exit_flags_.push_back(b().reg(UC_ARM_REG_R0));
+    }
+  }
+
+  // Between two instructions at most one new CP15 operation or L2 write has happened.
+  void drain() {
+    for (; cp15_seen_ < trace_->ops().size(); ++cp15_seen_) {
+      const board::Cp15Op& op = trace_->ops()[cp15_seen_];
+      timeline_.push_back(op.name() == "DSB" ? "DSB" : op.name() + " " + hex(op.value));
+    }
+    for (; l2_seen_ < l2().log().size(); ++l2_seen_) {
+      const L2cc::Op& op = l2().log()[l2_seen_];
+      timeline_.push_back(op.offset == L2cc::kCacheSync ? "SYNC" : l2Name(op.offset) + " " + hex(op.value));
+    }
+  }
+
+  std::unique_ptr<board::Cp15Trace> trace_;
+  std::vector<std::string> timeline_;
+  std::vector<uint32_t> exit_flags_;
+  size_t cp15_seen_ = 0, l2_seen_ = 0;
+  uint32_t enter_ = 0, exit_ = 0;
+};
+
+// ---- expected sequences, as the maintenance rules state them ----
+
+using Events = std::vector<std::string>;
+
+void append(Events& e, const Events& more) { e.insert(e.end(), more.begin(), more.end()); }
+
+// One L1 operation per line from first for n lines.
+Events l1(const std::string& op, uint32_t first, unsigned n) {
+  Events e;
+  for (unsigned i = 0; i < n; ++i) e.push_back(op + " " + hex(first + 32 * i));
+  return e;
+}
+
+// One L2 step: lines in chunks of 16 between releases of the section, then
+// the sync. partial_first/partial_last: an invalidate's partial lines go to
+// the clean-and-invalidate register.
+Events l2Step(const std::string& reg, uint32_t first_pa, unsigned n, bool partial_first = false,
+              bool partial_last = false) {
+  Events e{"ENTER"};
+  for (unsigned i = 0; i < n; ++i) {
+    const bool partial = (i == 0 && partial_first) || (i == n - 1 && partial_last);
+    e.push_back((partial ? std::string("L2 CLEANINV") : reg) + " " + hex(first_pa + 32 * i));
+    if (i % 16 == 15 || i == n - 1) append(e, {"EXIT", "ENTER"});
+  }
+  append(e, {"SYNC", "EXIT"});
+  return e;
+}
+
+Events operator+(Events a, const Events& b) {
+  append(a, b);
+  return a;
+}
+
+const Events kDsb{"DSB"};
+
+// ---- the whole data cache ----
+
+TEST_F(CacheTest, WholeCacheIsCleanedAndInvalidatedBySetAndWay) {
+  const Events e = events("SivoRTSL_CacheInvalidateEntireDataCache", {});
+  Events expected;
+  for (uint32_t way = 0; way < 4; ++way)
+    for (uint32_t set = 0; set < 256; ++set) expected.push_back("DCCISW " + hex(way << 30 | set << 5));
+  expected.push_back("DSB");
+  EXPECT_EQ(e, expected) << "L2 off: no L2 work, 1024 clean-and-invalidate operations, one barrier";
+}
+
+TEST_F(CacheTest, WholeCacheWithL2OnWritesBackEveryWayFirst) {
+  l2On();
+  const Events e = events("SivoRTSL_CacheInvalidateEntireDataCache", {});
+  ASSERT_EQ(e.size(), 4u + 1024u + 1u);
+  EXPECT_EQ(Events(e.begin(), e.begin() + 5),
+            (Events{"ENTER", "L2 CLEANINVWAY 0x0000ffff", "SYNC", "EXIT", "DCCISW 0x00000000"}));
+  EXPECT_EQ(e.back(), "DSB");
+}
+
+TEST_F(CacheTest, WholeCacheSkipsL2WhenTheSectionIsRefused) {
+  l2On();
+  setEnterHook(putCode({0xe3a00001, 0xe12fff1e}));  // mov r0, #1; bx lr
+  const Events e = events("SivoRTSL_CacheInvalidateEntireDataCache", {});
+  EXPECT_EQ(e.front(), "ENTER");
+  EXPECT_EQ(e[1], "DCCISW 0x00000000") << "no L2 write, no sync, no Exit";
+  EXPECT_EQ(e.size(), 1u + 1024u + 1u);
+}
+
+// ---- ranges with L2 off: one L1 loop and one barrier ----
+
+struct RangeCase {
+  const char* name;
+  const char* fn;
+  uint32_t addr, size;
+  Events expected;
+};
+
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+
+class RangeL2Off : public CacheTest, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(RangeL2Off, LinesTouched) {
+  const RangeCase& c = GetParam();
+  EXPECT_EQ(events(c.fn, {c.addr, c.size}), c.expected);
+}
+
+constexpr const char* kInv = "SivoRTSL_CacheInvalidateDataCacheRange";
+constexpr const char* kClean = "SivoRTSL_CacheCleanDataCacheRange";
+constexpr const char* kFlush = "SivoRTSL_CacheFlushDataCacheRange";
+constexpr uint32_t kLine = 0x01000000;  // plain RAM, in no map row
+
+INSTANTIATE_TEST_SUITE_P(Table, RangeL2Off, ::testing::Values(
+    RangeCase{"InvalidateSizeZero", kInv, kLine + 16, 0, {}},
+    RangeCase{"CleanSizeZero", kClean, kLine, 0, {}},
+    RangeCase{"FlushSizeZero", kFlush, kLine, 0, {}},
+    RangeCase{"CleanEightBytesInOneLine", kClean, kLine + 16, 8, l1("DCCMVAC", kLine, 1) + kDsb},
+    RangeCase{"FlushEightBytesInOneLine", kFlush, kLine + 16, 8, l1("DCCIMVAC", kLine, 1) + kDsb},
+    RangeCase{"CleanEightBytesOverTwoLines", kClean, kLine + 28, 8, l1("DCCMVAC", kLine, 2) + kDsb},
+    RangeCase{"CleanRoundsOutToWholeLines", kClean, kLine + 8, 100, l1("DCCMVAC", kLine, 4) + kDsb},
+    RangeCase{"InvalidateWholeLines", kInv, kLine, 64, l1("DCIMVAC", kLine, 2) + kDsb},
+    // An invalidate must not discard neighbours' bytes in its partial lines.
+    RangeCase{"InvalidatePartialSingleLine", kInv, kLine + 16, 8, l1("DCCIMVAC", kLine, 1) + kDsb},
+    RangeCase{"InvalidatePartialTwoLines", kInv, kLine + 28, 8, l1("DCCIMVAC", kLine, 2) + kDsb},
+    RangeCase{"InvalidatePartialHeadAndTail", kInv, kLine + 8, 100,
+              l1("DCCIMVAC", kLine, 1) + l1("DCIMVAC", kLine + 32, 2) + l1("DCCIMVAC", kLine + 96, 1) + kDsb},
+    RangeCase{"InvalidatePartialTailOnly", kInv, kLine, 56,
+              l1("DCIMVAC", kLine, 1) + l1("DCCIMVAC", kLine + 32, 1) + kDsb},
+    RangeCase{"InvalidatePartialHeadOnly", kInv, kLine + 4, 60,
+              l1("DCCIMVAC", kLine, 1) + l1("DCIMVAC", kLine + 32, 1) + kDsb},
+    RangeCase{"InvalidateLastLineOfAddressSpace", kInv, 0xffffffe0, 32, l1("DCIMVAC", 0xffffffe0, 1) + kDsb}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- ranges with L2 on: 4 KiB pieces, each tested for cacheability ----
+
+class RangeL2On : public CacheTest, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(RangeL2On, PiecesAndSteps) {
+  const RangeCase& c = GetParam();
+  l2On();
+  mmuAndCacheOn();
+  userRows({{kCachedVa, kCachedPa, kCachedSize, kAttrCached}});
+  EXPECT_EQ(events(c.fn, {c.addr, c.size}), c.expected);
+}
+
+constexpr uint32_t kVa = kCachedVa + 0x3000;  // page-aligned, cacheable
+constexpr uint32_t kPa = kCachedPa + 0x3000;
+
+INSTANTIATE_TEST_SUITE_P(Table, RangeL2On, ::testing::Values(
+    RangeCase{"SizeZero", kInv, kVa, 0, {}},
+    RangeCase{"InvalidateL2ThenL1", kInv, kVa, 64,
+              l2Step("L2 INV", kPa, 2) + l1("DCIMVAC", kVa, 2) + kDsb},
+    RangeCase{"InvalidatePartialLinesAreCleanedToo", kInv, kVa + 8, 100,
+              l2Step("L2 INV", kPa, 4, true, true) + l1("DCCIMVAC", kVa, 1) + l1("DCIMVAC", kVa + 32, 2) +
+                  l1("DCCIMVAC", kVa + 96, 1) + kDsb},
+    RangeCase{"CleanL1ThenL2", kClean, kVa + 16, 8,
+              l1("DCCMVAC", kVa, 1) + kDsb + l2Step("L2 CLEAN", kPa, 1)},
+    RangeCase{"FlushCleansL1ThenL2ThenFlushesL1", kFlush, kVa, 64,
+              l1("DCCMVAC", kVa, 2) + kDsb + l2Step("L2 CLEANINV", kPa, 2) + l1("DCCIMVAC", kVa, 2) + kDsb},
+    // 256 bytes before a page boundary, 768 long: two pieces of 8 and 16 lines.
+    RangeCase{"TwoPiecesAcrossAPage", kInv, kVa + 0xf00, 768,
+              l2Step("L2 INV", kPa + 0xf00, 8) + l1("DCIMVAC", kVa + 0xf00, 8) + kDsb +
+                  l2Step("L2 INV", kPa + 0x1000, 16) + l1("DCIMVAC", kVa + 0x1000, 16) + kDsb},
+    RangeCase{"WholePageInChunksOfSixteenLines", kClean, kVa, 0x1000,
+              l1("DCCMVAC", kVa, 128) + kDsb + l2Step("L2 CLEAN", kPa, 128)},
+    // The piece that leaves the cacheable row gets L1 work only.
+    RangeCase{"PieceOutsideTheRowIsL1Only", kInv, kCachedVa + kCachedSize - 64, 128,
+              l2Step("L2 INV", kCachedPa + kCachedSize - 64, 2) + l1("DCIMVAC", kCachedVa + kCachedSize - 64, 2) +
+                  kDsb + l1("DCIMVAC", kCachedVa + kCachedSize, 2) + kDsb},
+    RangeCase{"UncacheableRamStillWalkedByPage", kFlush, kLine + 0xfe0, 64,
+              l1("DCCIMVAC", kLine + 0xfe0, 1) + kDsb + l1("DCCIMVAC", kLine + 0x1000, 1) + kDsb}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CacheTest, WholePageTakesNineEntersAndExitsAndOneSync) {
+  l2On();
+  mmuAndCacheOn();
+  userRows({{kCachedVa, kCachedPa, kCachedSize, kAttrCached}});
+  const Events e = events(kInv, {kVa, 0x1000});
+  auto count = [&](const std::string& s) { return std::count(e.begin(), e.end(), s); };
+  EXPECT_EQ(count("ENTER"), 9);
+  EXPECT_EQ(count("EXIT"), 9);
+  EXPECT_EQ(count("SYNC"), 1);
+  EXPECT_EQ(l2().log().size(), 128u + 1u);
+}
+
+TEST_F(CacheTest, L2OnButMmuOffDoesL1WorkOnly) {
+  l2On();
+  userRows({{kCachedVa, kCachedPa, kCachedSize, kAttrCached}});
+  EXPECT_EQ(events(kFlush, {kVa, 64}), l1("DCCIMVAC", kVa, 2) + kDsb);
+}
+
+TEST_F(CacheTest, RefusedSectionSkipsTheL2StepButNotL1) {
+  l2On();
+  mmuAndCacheOn();
+  userRows({{kCachedVa, kCachedPa, kCachedSize, kAttrCached}});
+  setEnterHook(putCode({0xe3a00001, 0xe12fff1e}));  // mov r0, #1; bx lr
+  EXPECT_EQ(events(kInv, {kVa, 64}), Events{"ENTER"} + l1("DCIMVAC", kVa, 2) + kDsb);
+  EXPECT_TRUE(l2().log().empty());
+}
+
+TEST_F(CacheTest, OneFlagsWordIsHandedFromEnterToEveryExit) {
+  l2On();
+  mmuAndCacheOn();
+  userRows({{kCachedVa, kCachedPa, kCachedSize, kAttrCached}});
+  // mov r1, #0x5a; str r1, [r0]; mov r0, #0; bx lr
+  setEnterHook(putCode({0xe3a0105a, 0xe5801000, 0xe3a00000, 0xe12fff1e}));
+  events(kClean, {kVa, 0x400});
+  EXPECT_EQ(exit_flags_, (std::vector<uint32_t>{0x5a, 0x5a, 0x5a}));
+}
+
+// ---- address look-ups ----
+
+struct LookupCase {
+  const char* name;
+  std::vector<Row> rows;  // user rows; empty: none
+  uint32_t addr;
+  uint32_t phys;
+};
+
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
+
+class VirtToPhys : public CacheTest, public ::testing::WithParamInterface<LookupCase> {};
+
+TEST_P(VirtToPhys, Translates) {
+  const LookupCase& c = GetParam();
+  if (!c.rows.empty()) userRows(c.rows);
+  EXPECT_EQ(call("SivoRTSL_MmuVirtToPhys", {c.addr}), c.phys) << std::hex << c.addr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VirtToPhys, ::testing::Values(
+    LookupCase{"FlashFifoThroughRow0", {}, 0xe0000000, 0xe0000000},
+    LookupCase{"LastByteOfRow0", {}, 0xe7ffffff, 0xe7ffffff},
+    LookupCase{"IntoRow3", {}, 0xef000100, 0xdffe0100},
+    LookupCase{"FirstOfRow3", {}, 0xef000000, 0xdffe0000},
+    LookupCase{"LastOfRow3", {}, 0xef01ffff, 0xdfffffff},
+    LookupCase{"PastRow3", {}, 0xef020000, 0xef020000},
+    LookupCase{"Row3PhysicalIsNoVirtualRow", {}, 0xdffe0000, 0xdffe0000},
+    LookupCase{"L2ControllerRow4", {}, 0xf0002000, 0xf0002000},
+    LookupCase{"PastRow4", {}, 0xf0100000, 0xf0100000},
+    LookupCase{"RamLoadAddress", {}, 0x00100000, 0x00100000},
+    LookupCase{"RamTop", {}, 0x01ffffff, 0x01ffffff},
+    LookupCase{"Zero", {}, 0, 0},
+    LookupCase{"TopOfAddressSpace", {}, 0xffffffff, 0xffffffff},
+    LookupCase{"UserRow", {{kCachedVa, kCachedPa, kCachedSize, 0}}, kCachedVa + 0x10, kCachedPa + 0x10},
+    LookupCase{"PastUserRow", {{kCachedVa, kCachedPa, kCachedSize, 0}}, kCachedVa + kCachedSize,
+               kCachedVa + kCachedSize},
+    LookupCase{"FixedRowsBeforeUserRows", {{0xef000000, 0x1000, 0x1000, 0}}, 0xef000100, 0xdffe0100},
+    LookupCase{"FirstMatchingUserRow",
+               {{0x01000000, 0x100000, 0x1000, 0}, {0x01000000, 0x200000, 0x2000, 0}}, 0x01000010, 0x100010},
+    LookupCase{"SecondUserRow",
+               {{0x01000000, 0x100000, 0x1000, 0}, {0x01000000, 0x200000, 0x2000, 0}}, 0x01001010, 0x201010}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CacheTest, UserMapWithoutRowsOrWithoutTableIsIgnored) {
+  userRows({{kCachedVa, kCachedPa, kCachedSize, 0}});
+  const uint32_t table = b().read32(b().sym("SivoMmuUserCtrl") + 4);
+  setUserMap(table, 0);
+  EXPECT_EQ(call("SivoRTSL_MmuVirtToPhys", {kCachedVa}), kCachedVa) << "no rows counted";
+  setUserMap(0, 1);
+  EXPECT_EQ(call("SivoRTSL_MmuVirtToPhys", {kCachedVa}), kCachedVa) << "no table";
+}
+
+// 0 means cacheable, -1 not: the result is inverted from a truth value.
+struct CacheableCase {
+  const char* name;
+  std::optional<uint32_t> sctlr;  // none: what the core reports (MMU off)
+  std::vector<Row> rows;
+  uint32_t addr;
+  int32_t expected;
+};
+
+void PrintTo(const CacheableCase& c, std::ostream* os) { *os << c.name; }
+
+class L2Cacheable : public CacheTest, public ::testing::WithParamInterface<CacheableCase> {};
+
+TEST_P(L2Cacheable, Answers) {
+  const CacheableCase& c = GetParam();
+  if (c.sctlr) trace_->overrideRead(0, 1, 0, 0, *c.sctlr);
+  if (!c.rows.empty()) userRows(c.rows);
+  EXPECT_EQ(static_cast<int32_t>(call("SivoRTSL_MmuIsL2Cacheable", {c.addr})), c.expected);
+}
+
+Row ramRow(uint32_t attr) { return {kCachedVa, kCachedPa, kCachedSize, attr}; }
+
+INSTANTIATE_TEST_SUITE_P(Table, L2Cacheable, ::testing::Values(
+    CacheableCase{"CachedRowIsZero", 0x5, {ramRow(0x8)}, kCachedVa, 0},
+    CacheableCase{"MmuOffAsLoaded", std::nullopt, {ramRow(0x8)}, kCachedVa, -1},
+    CacheableCase{"MmuOnly", 0x1, {ramRow(0x8)}, kCachedVa, -1},
+    CacheableCase{"DataCacheOnly", 0x4, {ramRow(0x8)}, kCachedVa, -1},
+    CacheableCase{"CachedWithTex1", 0x5, {ramRow(0x1008)}, kCachedVa, 0},
+    CacheableCase{"CachedBufferable", 0x5, {ramRow(0xc)}, kCachedVa, 0},
+    CacheableCase{"CachedButTexBit2", 0x5, {ramRow(0x4008)}, kCachedVa, -1},
+    CacheableCase{"Tex4Alone", 0x5, {ramRow(0x4000)}, kCachedVa, -1},
+    CacheableCase{"Tex5", 0x5, {ramRow(0x5000)}, kCachedVa, 0},
+    CacheableCase{"Tex7", 0x5, {ramRow(0x7000)}, kCachedVa, 0},
+    CacheableCase{"Tex6Cached", 0x5, {ramRow(0x6008)}, kCachedVa, 0},
+    CacheableCase{"BufferableOnly", 0x5, {ramRow(0x4)}, kCachedVa, -1},
+    CacheableCase{"NoAttributes", 0x5, {ramRow(0x0)}, kCachedVa, -1},
+    CacheableCase{"LaterRowStillCounts", 0x5, {ramRow(0x0), ramRow(0x8)}, kCachedVa + 0x40, 0},
+    CacheableCase{"PastTheRow", 0x5, {ramRow(0x8)}, kCachedVa + kCachedSize, -1},
+    CacheableCase{"OutsideEveryRow", 0x5, {}, 0x00200000, -1},
+    CacheableCase{"FixedRowsNeverCacheable", 0x5, {}, 0xe0000000, -1},
+    CacheableCase{"Row3NeverCacheable", 0x5, {}, 0xef000100, -1},
+    CacheableCase{"FixedRowDoesNotShadowCachedUserRow", 0x5, {{0xe8000000, 0xe8000000, 0x1000, 0x8}},
+                  0xe8000010, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
