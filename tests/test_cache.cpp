@@ -239,11 +239,11 @@ INSTANTIATE_TEST_SUITE_P(Table, RangeL2Off, ::testing::Values(
     RangeCase{"InvalidateLastLineOfAddressSpace", kInv, 0xffffffe0, 32, l1("DCIMVAC", 0xffffffe0, 1) + kDsb}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// ---- ranges with L2 on: 4 KiB pieces, each tested for cacheability ----
+// ---- ranges with L2 on: 4 KiB page spans, each tested for cacheability ----
 
 class RangeL2On : public CacheTest, public ::testing::WithParamInterface<RangeCase> {};
 
-TEST_P(RangeL2On, PiecesAndSteps) {
+TEST_P(RangeL2On, PageSpansAndSteps) {
   const RangeCase& c = GetParam();
   l2On();
   mmuAndCacheOn();
@@ -265,14 +265,14 @@ INSTANTIATE_TEST_SUITE_P(Table, RangeL2On, ::testing::Values(
               l1("DCCMVAC", kVa, 1) + kDsb + l2Step("L2 CLEAN", kPa, 1)},
     RangeCase{"FlushCleansL1ThenL2ThenFlushesL1", kFlush, kVa, 64,
               l1("DCCMVAC", kVa, 2) + kDsb + l2Step("L2 CLEANINV", kPa, 2) + l1("DCCIMVAC", kVa, 2) + kDsb},
-    // 256 bytes before a page boundary, 768 long: two pieces of 8 and 16 lines.
-    RangeCase{"TwoPiecesAcrossAPage", kInv, kVa + 0xf00, 768,
+    // 256 bytes before a page boundary, 768 long: two page spans of 8 and 16 lines.
+    RangeCase{"TwoSpansAcrossAPage", kInv, kVa + 0xf00, 768,
               l2Step("L2 INV", kPa + 0xf00, 8) + l1("DCIMVAC", kVa + 0xf00, 8) + kDsb +
                   l2Step("L2 INV", kPa + 0x1000, 16) + l1("DCIMVAC", kVa + 0x1000, 16) + kDsb},
     RangeCase{"WholePageInChunksOfSixteenLines", kClean, kVa, 0x1000,
               l1("DCCMVAC", kVa, 128) + kDsb + l2Step("L2 CLEAN", kPa, 128)},
-    // The piece that leaves the cacheable row gets L1 work only.
-    RangeCase{"PieceOutsideTheRowIsL1Only", kInv, kCachedVa + kCachedSize - 64, 128,
+    // The span that leaves the cacheable row gets L1 work only.
+    RangeCase{"SpanOutsideTheRowIsL1Only", kInv, kCachedVa + kCachedSize - 64, 128,
               l2Step("L2 INV", kCachedPa + kCachedSize - 64, 2) + l1("DCIMVAC", kCachedVa + kCachedSize - 64, 2) +
                   kDsb + l1("DCIMVAC", kCachedVa + kCachedSize, 2) + kDsb},
     RangeCase{"UncacheableRamStillWalkedByPage", kFlush, kLine + 0xfe0, 64,

@@ -129,7 +129,7 @@ void CACHE_L1Loop(const CacheRange &Range, CacheRangeOp Op, UINT32 Line, UINT32 
 }
 
 /*
- * The L2 lines of one piece [Start, End] (virtual addresses, Start on a line
+ * The L2 lines of one page span [Start, End] (virtual addresses, Start on a line
  * boundary) written to one by-PA register, in chunks of at most 16 lines
  * between releases of the critical section, then one Cache Sync. For an
  * invalidate, a partial line of the caller's range goes to the clean and
@@ -170,8 +170,8 @@ void CACHE_L2LineStep(const CacheRange &Range, volatile UINT32 *pLineReg, UINT32
     _SivoRTSL_CacheExitCriticalSectionCallBack(Flags);
 }
 
-/* One piece of at most one 4 KiB page, tested once for L2 cacheability. */
-void CACHE_RangePiece(const CacheRange &Range, UINT32 Start, UINT32 End)
+/* The part of a range within one 4 KiB page, tested once for L2 cacheability. */
+void CACHE_RangePageSpan(const CacheRange &Range, UINT32 Start, UINT32 End)
 {
     const bool L2Cacheable = SivoRTSL_MmuIsL2Cacheable(Start) == 0;
 
@@ -217,13 +217,13 @@ void CACHE_RangeOperation(CacheRangeOp Op, const void *pAddr, UINT32 Size)
     }
 
     /* The address map is consulted once per 4 KiB page, not per line. */
-    UINT32 PieceEnd = Addr | CACHE_PAGE_MASK;
-    while (Range.Last > PieceEnd) {
-        CACHE_RangePiece(Range, Start, PieceEnd);
-        Start = PieceEnd + 1U;
-        PieceEnd += CACHE_PAGE_MASK + 1U;
+    UINT32 SpanEnd = Addr | CACHE_PAGE_MASK;
+    while (Range.Last > SpanEnd) {
+        CACHE_RangePageSpan(Range, Start, SpanEnd);
+        Start = SpanEnd + 1U;
+        SpanEnd += CACHE_PAGE_MASK + 1U;
     }
-    CACHE_RangePiece(Range, Start, Range.Last);
+    CACHE_RangePageSpan(Range, Start, Range.Last);
 }
 
 } /* namespace */
