@@ -355,6 +355,8 @@ INSTANTIATE_TEST_SUITE_P(Table, VirtToPhys, ::testing::Values(
     LookupCase{"FixedRowsBeforeUserRows", {{0xef000000, 0x1000, 0x1000, 0}}, 0xef000100, 0xdffe0100},
     LookupCase{"FirstMatchingUserRow",
                {{0x01000000, 0x100000, 0x1000, 0}, {0x01000000, 0x200000, 0x2000, 0}}, 0x01000010, 0x100010},
+    LookupCase{"UserRowEndingAtTopOfAddressSpace", {{0xfff00000, 0x00100000, 0x00100000, 0}}, 0xffffff00,
+               0x001fff00},
     LookupCase{"SecondUserRow",
                {{0x01000000, 0x100000, 0x1000, 0}, {0x01000000, 0x200000, 0x2000, 0}}, 0x01001010, 0x201010}),
     [](const auto& info) { return std::string(info.param.name); });
