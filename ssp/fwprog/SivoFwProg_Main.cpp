@@ -9,6 +9,7 @@
 #include "SivoPll.h"
 #include "SivoCache.h"
 #include "SivoGpio.h"
+#include "SivoFio.h"
 
 #define MEMFWPROG_RULE  "----------------------------------------------------------------"
 #define MEMFWPROG_LOGO                                                  \
@@ -56,6 +57,11 @@ int main(void)
 
     /* 3. Pins: the board's pin groups, before any pin is claimed. */
     SivoRTSL_GpioInit(&GpioPinGrpConfig);
+
+    /* 4. Flash path: the DMA handed to the flash, its blocks reset, random-read mode left. */
+    SivoRTSL_I2sEnableFdma();
+    SivoRTSL_FioResetAll();
+    SivoRTSL_FioExitRandomMode();
 
     FwProgOpenConsole();
 

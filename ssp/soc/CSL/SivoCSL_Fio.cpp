@@ -1,0 +1,70 @@
+/* Flash I/O controller register layer: the DMA control word and the decodes of latched words. */
+#include "SivoCSL_Fio.h"
+
+extern "C" {
+
+SIVO_FIO_REG_s * const pSivoFIO_Reg = (SIVO_FIO_REG_s *)SIVO_FIO_BASE_ADDR;
+
+/* Burst code 6 moves 512-byte blocks; short transfers use code 1. */
+static UINT32 FioDmaBurstCode(UINT32 ByteCount)
+{
+    return (ByteCount > 16U) ? 6U : 1U;
+}
+
+void SivoCSL_FioDmaDsmSetup(UINT32 ReadMem, UINT32 Addr, UINT32 MainLen, UINT32 SpareLen)
+{
+    const UINT32 Count = (MainLen + SpareLen) & SIVO_FIO_DMA_BYTE_COUNT_MASK;
+    const UINT32 Program = (ReadMem != 0U) ? 1U : 0U;
+    const UINT32 BusXfrSize = Program ? 3U : 2U;
+
+    pSivoFIO_Reg->DmaAddr = Addr;
+    /* Written last and whole: this write starts the transfer. */
+    pSivoFIO_Reg->DmaCtrl.Data = Count
+                               | (BusXfrSize << SIVO_FIO_DMA_BUS_XFR_SHIFT)
+                               | (FioDmaBurstCode(Count) << SIVO_FIO_DMA_BURST_SHIFT)
+                               | (Program ? SIVO_FIO_DMA_READ_MEM : 0U)
+                               | SIVO_FIO_DMA_ENABLE;
+}
+
+void SivoCSL_FioDmaSetup(UINT32 ReadMem, UINT32 Addr, UINT32 Len)
+{
+    const UINT32 Count = Len & SIVO_FIO_DMA_BYTE_COUNT_MASK;
+
+    pSivoFIO_Reg->DmaAddr = Addr;
+    pSivoFIO_Reg->DmaCtrl.Data = Count
+                               | (2U << SIVO_FIO_DMA_BUS_XFR_SHIFT)
+                               | (FioDmaBurstCode(Count) << SIVO_FIO_DMA_BURST_SHIFT)
+                               | ((ReadMem != 0U) ? SIVO_FIO_DMA_READ_MEM : 0U)
+                               | SIVO_FIO_DMA_ENABLE;
+}
+
+/*
+ * A transfer succeeded only when the controller says it is done and reports
+ * no error: a status word without the done bit (a transfer that never ran,
+ * or a latch taken too early) is a failure too.
+ */
+int SivoCSL_FioDmaParseStatus(SIVO_FIO_DMA_STATUS_REG_u *pFioDmaStatus)
+{
+    const UINT32 Status = pFioDmaStatus->Data;
+
+    if (Status & SIVO_FIO_DMA_STATUS_READ_ERROR)
+        return -1;
+    if (Status & SIVO_FIO_DMA_STATUS_ADDR_ERROR)
+        return -2;
+    if ((Status & SIVO_FIO_DMA_STATUS_DONE) == 0U)
+        return -1;
+    return 0;
+}
+
+int SivoCSL_FioParseEccRpt(SIVO_FIO_ECC_REPORT_REG_u *pEccRpt)
+{
+    const UINT32 Rpt = pEccRpt->Data;
+
+    if (Rpt & SIVO_FIO_ECC_RPT_FAILED)
+        return -2;
+    if (Rpt & SIVO_FIO_ECC_RPT_CORRECTED)
+        return -1;
+    return 0;
+}
+
+}

@@ -1,0 +1,23 @@
+/* Register layer of the flash I/O controller, the flash DMA engine and the I2S mode register. */
+#ifndef SIVO_CSL_FIO_H
+#define SIVO_CSL_FIO_H
+
+#include "Reg/SivoReg_Fio.h"
+#include "Reg/SivoReg_FDma.h"
+#include "Reg/SivoReg_I2s.h"
+
+SIVO_EXTERN_C_BEGIN
+
+void SivoCSL_I2sEnableFdma(SIVO_I2S_REG_s *pI2sReg);
+
+UINT32 SivoCSL_FDmaGetFiFoBase(void);
+void SivoCSL_FDmaDescReqDsm(SIVO_DMA_DESC_s *pMainDmaReq, SIVO_DMA_DESC_s *pSpareDmaReq);
+void SivoCSL_FioDmaDsmSetup(UINT32 ReadMem, UINT32 Addr, UINT32 MainLen, UINT32 SpareLen);
+void SivoCSL_FioDmaSetup(UINT32 ReadMem, UINT32 Addr, UINT32 Len);
+
+int SivoCSL_FioDmaParseStatus(SIVO_FIO_DMA_STATUS_REG_u *pFioDmaStatus);
+int SivoCSL_FioParseEccRpt(SIVO_FIO_ECC_REPORT_REG_u *pEccRpt);
+
+SIVO_EXTERN_C_END
+
+#endif
