@@ -394,6 +394,9 @@ INSTANTIATE_TEST_SUITE_P(Flash, BlockRoutine, ::testing::ValuesIn(kBlockCases),
 TEST_F(FirmwareTest, BounceBufferIsLineAlignedAndDescriptorsOwnTheirLines) {
   EXPECT_EQ(call("SivoRTSL_FioGetBuf"), b().sym("g_FioBuf"));
   EXPECT_EQ(b().sym("g_FioBuf") % 512, 0u);
+  // Start-up leaves it as RAM held it (the board's poison pattern), first, middle and last word.
+  for (uint32_t off : {0u, 0x20000u, 0x7fffcu})
+    EXPECT_EQ(b().read32(b().sym("g_FioBuf") + off), Board::kPoison) << "offset 0x" << std::hex << off;
   // Nothing else may share a cache line with a descriptor or a dummy-write buffer.
   for (const char* name : {"g_MainDmaReq", "g_SpareDmaReq", "DummyWriteMainBuffer",
                            "DummyWriteSpareBuffer"}) {
@@ -831,6 +834,54 @@ TEST_F(StandIn, ShortTransfersUseTheSmallBurst) {
   EXPECT_EQ(writes(b()), (std::vector<Write>{{kFioDmaAddr, 0x1000}, {kFioDmaCtrl, 0xC6800800}}));
   logged("SivoCSL_FioDmaSetup", {0, 0x1000, 16});
   EXPECT_EQ(writes(b()), (std::vector<Write>{{kFioDmaAddr, 0x1000}, {kFioDmaCtrl, 0x81800010}}));
+}
+
+// ---------------------------------------------------------------- one-buffer (non-split) set-up
+
+struct PlainCase {
+  bool program;
+  uint32_t area;
+  uint32_t ctrl, fioCtrl;
+};
+void PrintTo(const PlainCase& c, std::ostream* os) {
+  *os << (c.program ? "Program" : "Read") << "Area" << c.area;
+}
+
+class PlainSetUp : public StandIn, public ::testing::WithParamInterface<PlainCase> {};
+
+TEST_P(PlainSetUp, ControlWords) {
+  const PlainCase& c = GetParam();
+  set(kFioCtrl, 0x8);
+  set(kNandInt, 1);
+  // Default word with AddressHi 1 from AddrHi 5.
+  logged(c.program ? "SivoCSL_NandProgramNormal" : "SivoCSL_NandReadNormal",
+         {0x03E00360, 5, 0x40000, c.area});
+  EXPECT_EQ(writes(b()), (std::vector<Write>{{kNandInt, 0}, {kFioCtrl, c.fioCtrl}, {kNandCtrl, c.ctrl}}));
+}
+
+const PlainCase kPlainCases[] = {
+    {false, 0, 0x13E00360, 0x08}, {false, 1, 0x1FE00360, 0x18}, {false, 2, 0x17E80360, 0x1C},
+    {false, 3, 0x1FE40360, 0x1C}, {false, 4, 0x13E00360, 0x08},
+    {true, 0, 0x13E00160, 0x08},  {true, 1, 0x1FE00560, 0x18},  {true, 2, 0x17E20560, 0x18},
+    {true, 3, 0x1FE10560, 0x18},  {true, 4, 0x13E00160, 0x08},
+};
+INSTANTIATE_TEST_SUITE_P(Flash, PlainSetUp, ::testing::ValuesIn(kPlainCases));
+
+// The one-buffer DMA set-up moves the main buffer, or the spare one when no
+// main bytes travel, and arms no descriptor.
+TEST_F(StandIn, PlainDmaSetUpMovesOneBuffer) {
+  Fw fw(b());
+  b().write32(fw.tx + kTxAddr, 0x40000);
+  b().write32(fw.tx + kTxMain, 0);
+  b().write32(fw.tx + kTxSpare, b().alloc(128, 32));
+  b().write32(fw.tx + kTxMainLen, 0);
+  b().write32(fw.tx + kTxSpareLen, 128);
+  logged("SivoRTSL_FioDmaSetupDev2Mem", {fw.tx});
+  EXPECT_EQ(writes(b()), (std::vector<Write>{{kFioDmaAddr, 0x40000}, {kFioDmaCtrl, 0x86800080}}));
+  b().write32(fw.tx + kTxMain, b().alloc(2048, 32));
+  b().write32(fw.tx + kTxMainLen, 2048);
+  logged("SivoRTSL_FioDmaSetupMem2Dev", {fw.tx});
+  EXPECT_EQ(writes(b()), (std::vector<Write>{{kFioDmaAddr, 0x40000}, {kFioDmaCtrl, 0xC6800800}}));
 }
 
 }  // namespace
