@@ -2,7 +2,6 @@
 // option, good ones arm the chip's faults, and --nand carries the array from
 // a dump into the run and back out, also when the run does not finish.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -12,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "exec_util.h"
 #include "nand_chip.h"
 #include "nand_faults.h"
 
@@ -21,22 +21,9 @@ namespace fs = std::filesystem;
 using board::NandChip;
 using G = board::NandGeometry;
 
-struct Exec {
-  int status;
-  std::string out;
-};
+using fwtest::Exec;
 
-Exec run(const std::string& cmd) {
-  Exec e{-1, {}};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return e;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) e.out.append(buf, n);
-  const int raw = pclose(p);
-  e.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  return e;
-}
+Exec run(const std::string& cmd) { return fwtest::runCommand(cmd); }
 
 std::string boardsim() { return std::string(FWPROG_BIN_DIR) + "/boardsim"; }
 

@@ -134,8 +134,8 @@ TEST_F(FirmwareTest, UartInitProgramsTheLine) {
   EXPECT_EQ(u.lineCtrl() & 0xffu, 0x03u) << "8 data bits, 1 stop bit, no parity, DLAB closed";
   EXPECT_EQ(u.modemCtrl() & 0x22u, 0u) << "no RTS, no auto flow control";
   EXPECT_EQ(u.divisor(), 1u);
-  EXPECT_EQ(b().deviceAt(0xec170038)->read(0x38), 13u) << "UART clock divider";
-  EXPECT_EQ(b().deviceAt(0xe800a000)->read(0x28) & ((1u << 7) | (1u << 8)), 0u)
+  EXPECT_EQ(b().readRegister(0xec170038), 13u) << "UART clock divider";
+  EXPECT_EQ(b().readRegister(0xe800a028) & ((1u << 7) | (1u << 8)), 0u)
       << "pins 39 and 40 unmasked";
   EXPECT_TRUE(u.output().empty()) << "set-up prints nothing";
 }

@@ -65,14 +65,8 @@ constexpr uint32_t kBranchToSelf = 0xeafffffe;  // "b ." in ARM state
 constexpr uint32_t kCorePll216 = 432000000;     // core clock 216 MHz, NAND clock 216 MHz
 
 // Reads a register through whatever block answers at the address.
-inline uint32_t reg(board::Board& b, uint32_t addr) {
-  board::Device* d = b.deviceAt(addr);
-  return d ? d->read(addr - d->base()) : 0xdeadbeef;
-}
-inline void setReg(board::Board& b, uint32_t addr, uint32_t v) {
-  board::Device* d = b.deviceAt(addr);
-  if (d) d->write(addr - d->base(), v);
-}
+inline uint32_t reg(board::Board& b, uint32_t addr) { return b.readRegister(addr); }
+inline void setReg(board::Board& b, uint32_t addr, uint32_t v) { b.writeRegister(addr, v); }
 
 struct Write {
   uint32_t addr, value;

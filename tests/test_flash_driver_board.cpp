@@ -3,13 +3,13 @@
 // device set-up, reset and ID, the fatal parameter loops, and the image's
 // start-up steps.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <random>
 
 #include "bch.h"
+#include "exec_util.h"
 #include "fio.h"
 #include "nand_ctrl.h"
 #include "test_flash_driver.h"
@@ -579,16 +579,9 @@ TEST(FlashImage, MainRunsTheFlashStepInOrder) {
 
 TEST(FlashImage, BoardsimRunsToTheJumpToZero) {
   const std::string cmd = std::string(FWPROG_BIN_DIR) + "/boardsim " + FWPROG_BIN + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int raw = pclose(p);
-  ASSERT_TRUE(WIFEXITED(raw));
-  EXPECT_EQ(WEXITSTATUS(raw), 0) << out;
-  EXPECT_NE(out.find("\r\n\t- Re-enter USB Download Mode to Verify (addr 0x0) -\r\n"), std::string::npos);
+  const fwtest::Exec e = fwtest::runCommand(cmd);
+  EXPECT_EQ(e.status, 0) << e.out;
+  EXPECT_NE(e.out.find("\r\n\t- Re-enter USB Download Mode to Verify (addr 0x0) -\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -85,16 +85,8 @@ class FlashPath : public ::testing::Test {
     }
   }
 
-  void wr(uint32_t addr, uint32_t value) {
-    Device* d = b_.deviceAt(addr);
-    ASSERT_NE(d, nullptr);
-    d->write(addr - d->base(), value);
-  }
-  uint32_t rd(uint32_t addr) {
-    Device* d = b_.deviceAt(addr);
-    EXPECT_NE(d, nullptr);
-    return d ? d->read(addr - d->base()) : 0;
-  }
+  void wr(uint32_t addr, uint32_t value) { b_.writeRegister(addr, value); }
+  uint32_t rd(uint32_t addr) { return b_.readRegister(addr); }
   uint32_t fioReg(uint32_t off) { return rd(FlashIo::kBase + off); }
   uint32_t nandReg(uint32_t off) { return rd(NandCtrl::kBase + off); }
   uint32_t fdmaReg(uint32_t off) { return rd(FlashDma::kBase + off); }

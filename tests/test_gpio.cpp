@@ -65,14 +65,8 @@ std::set<unsigned> pins(std::initializer_list<std::pair<unsigned, unsigned>> ran
 
 class GpioTest : public FirmwareTest {
  protected:
-  uint32_t reg(uint32_t addr) {
-    board::Device* d = b().deviceAt(addr);
-    return d->read(addr - d->base());
-  }
-  void setReg(uint32_t addr, uint32_t v) {
-    board::Device* d = b().deviceAt(addr);
-    d->write(addr - d->base(), v);
-  }
+  uint32_t reg(uint32_t addr) { return b().readRegister(addr); }
+  void setReg(uint32_t addr, uint32_t v) { b().writeRegister(addr, v); }
   Gpio& gpio(unsigned g) { return *static_cast<Gpio*>(b().deviceAt(kGpioBase[g])); }
   IoMux& iomux() { return *b().device<IoMux>(); }
   RtcPwc& rtc() { return *b().device<RtcPwc>(); }

@@ -75,14 +75,8 @@ void PrintTo(const PinCase& c, std::ostream* os) { *os << c.name; }
 class PinClaim : public FirmwareTest, public ::testing::WithParamInterface<PinCase> {
  protected:
   uint32_t plane(uint32_t group, int which) { return reg(kIomux + 12 * group + 4 * which); }
-  uint32_t reg(uint32_t addr) {
-    board::Device* d = b().deviceAt(addr);
-    return d->read(addr - d->base());
-  }
-  void setReg(uint32_t addr, uint32_t v) {
-    board::Device* d = b().deviceAt(addr);
-    d->write(addr - d->base(), v);
-  }
+  uint32_t reg(uint32_t addr) { return b().readRegister(addr); }
+  void setReg(uint32_t addr, uint32_t v) { b().writeRegister(addr, v); }
   // Every plane and mask bit set except a pattern, so a claim's single-bit
   // change stands out against neighbours it must keep.
   void preset() {

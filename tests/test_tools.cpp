@@ -1,7 +1,6 @@
 // The host programs: mkfwimg's output byte by byte and its checks, and
 // boardsim running the whole image.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstring>
@@ -11,29 +10,16 @@
 
 #include "SivoFwProg.h"
 #include "SivoImgHeader.h"
+#include "exec_util.h"
 #include "fwimg.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Exec {
-  int status;
-  std::string out;
-};
+using fwtest::Exec;
 
-// Runs a shell command; standard error is kept apart unless redirected.
-Exec run(const std::string& cmd) {
-  Exec e{-1, {}};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return e;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) e.out.append(buf, n);
-  const int raw = pclose(p);
-  e.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  return e;
-}
+Exec run(const std::string& cmd) { return fwtest::runCommand(cmd); }
 
 std::string tool(const char* name) { return std::string(FWPROG_BIN_DIR) + "/" + name; }
 

@@ -255,6 +255,24 @@ Device* Board::deviceAt(uint32_t addr) const {
   return nullptr;
 }
 
+uint32_t Board::readRegister(uint32_t addr) const {
+  Device* d = deviceAt(addr);
+  if (!d) {
+    std::fprintf(stderr, "board: no block answers at 0x%08x\n", addr);
+    std::abort();
+  }
+  return d->read((addr & ~3u) - d->base());
+}
+
+void Board::writeRegister(uint32_t addr, uint32_t value) {
+  Device* d = deviceAt(addr);
+  if (!d) {
+    std::fprintf(stderr, "board: no block answers at 0x%08x\n", addr);
+    std::abort();
+  }
+  d->write((addr & ~3u) - d->base(), value);
+}
+
 Uart& Board::uart() const { return *device<Uart>(); }
 
 const std::string& Board::console() const { return uart().output(); }

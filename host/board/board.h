@@ -119,6 +119,11 @@ class Board {
   // Devices.
   void addDevice(std::unique_ptr<Device> device);  // replaces a block at the same base
   Device* deviceAt(uint32_t addr) const;
+  // A register as the host sees it: straight to the block, not logged, not
+  // checked. For test set-up and inspection; an address no block answers
+  // ends the program.
+  uint32_t readRegister(uint32_t addr) const;
+  void writeRegister(uint32_t addr, uint32_t value);
   template <typename T> T* device() const {
     for (const auto& d : devices_) if (auto* t = dynamic_cast<T*>(d.get())) return t;
     return nullptr;

@@ -1,18 +1,16 @@
-// The blocks of the board, each at its address. A block without a model of
-// its own is a plain register file until its model lands.
+// The blocks of the board, each at its address.
 #include "board.h"
-#include "rct.h"
 #include "fdma.h"
 #include "fio.h"
-#include "i2s.h"
-#include "nand_ctrl.h"
-#include "regfile.h"
-#include "uart.h"
 #include "gpio.h"
+#include "i2s.h"
 #include "iomux.h"
-#include "rtc_pwc.h"
-#include "vic.h"
 #include "l2cc.h"
+#include "nand_ctrl.h"
+#include "rct.h"
+#include "rtc_pwc.h"
+#include "uart.h"
+#include "vic.h"
 
 namespace board {
 
