@@ -2,6 +2,7 @@
 // boardsim running the whole image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -123,7 +124,8 @@ TEST_P(MkfwimgUsage, OneLineErrorNonZeroStatus) {
   const Exec e = run(tool("mkfwimg") + " " + GetParam() + " 2>&1");
   EXPECT_NE(e.status, 0);
   EXPECT_LT(e.status, 128) << "crashed";
-  EXPECT_NE(e.out.find("mkfwimg: "), std::string::npos) << e.out;
+  EXPECT_EQ(e.out.rfind("mkfwimg: ", 0), 0u) << e.out;
+  EXPECT_EQ(std::count(e.out.begin(), e.out.end(), '\n'), 1) << "one line: " << e.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MkfwimgUsage, ::testing::Values(

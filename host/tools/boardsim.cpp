@@ -54,8 +54,7 @@ void usage(FILE* out) {
 }
 
 int usageError(const std::string& message) {
-  std::fprintf(stderr, "boardsim: %s\n", message.c_str());
-  usage(stderr);
+  std::fprintf(stderr, "boardsim: %s (see --help)\n", message.c_str());
   return kExitUsage;
 }
 

@@ -20,8 +20,9 @@ void usage(FILE* out) {
       "--verify reports what is wrong with an image file and exits with status 1 if anything is.\n");
 }
 
+// Every error is one line on standard error and a non-zero status.
 int fail(const std::string& message) {
-  std::fprintf(stderr, "mkfwimg: %s\n", message.c_str());
+  std::fprintf(stderr, "mkfwimg: %s (see --help)\n", message.c_str());
   return 2;
 }
 
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string opt = argv[i];
     if (opt == "-h" || opt == "--help") { usage(stdout); return 0; }
-    if (i + 1 >= argc) { usage(stderr); return fail("option " + opt + " needs a value"); }
+    if (i + 1 >= argc) { return fail("option " + opt + " needs a value"); }
     const std::string value = argv[++i];
     bool ok = true;
     if (opt == "--payload") payload_file = value;
@@ -66,16 +67,13 @@ int main(int argc, char** argv) {
     else if (opt == "--flag") ok = fwimg::parseU32(value, &fields.flag);
     else if (opt == "-o" || opt == "--output") output = value;
     else if (opt == "--verify") verify = value;
-    else { usage(stderr); return fail("unknown option " + opt); }
+    else { return fail("unknown option " + opt); }
     if (!ok) return fail("bad value '" + value + "' for " + opt);
   }
 
   if (!verify.empty()) return verifyFile(verify);
-  if (output.empty()) { usage(stderr); return fail("no output file (-o)"); }
-  if (payload_file.empty() == !have_random) {
-    usage(stderr);
-    return fail("give exactly one of --payload and --random");
-  }
+  if (output.empty()) return fail("no output file (-o)");
+  if (payload_file.empty() == !have_random) return fail("give exactly one of --payload and --random");
 
   std::vector<uint8_t> payload;
   if (have_random) {
