@@ -361,6 +361,22 @@ INSTANTIATE_TEST_SUITE_P(Table, VirtToPhys, ::testing::Values(
                {{0x01000000, 0x100000, 0x1000, 0}, {0x01000000, 0x200000, 0x2000, 0}}, 0x01001010, 0x201010}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The fixed rows by their own name: the attribute words are seen nowhere else
+// (no fixed row is cacheable, so the look-ups cannot tell 0x611 from 0x613).
+TEST_F(CacheTest, FixedRowsAreTheChipsRegisterWindows) {
+  const Row want[] = {{0xe0000000, 0xe0000000, 0x08000000, 0x611}, {0xe8000000, 0xe8000000, 0x01000000, 0x611},
+                      {0xec000000, 0xec000000, 0x01000000, 0x611}, {0xef000000, 0xdffe0000, 0x00020000, 0x613},
+                      {0xf0000000, 0xf0000000, 0x00100000, 0x611}};
+  const uint32_t table = b().sym("MMU_MmioMap");
+  for (uint32_t i = 0; i < std::size(want); ++i) {
+    const uint32_t a = table + 16 * i;
+    EXPECT_EQ(b().read32(a), want[i].va) << "row " << i;
+    EXPECT_EQ(b().read32(a + 4), want[i].pa) << "row " << i;
+    EXPECT_EQ(b().read32(a + 8), want[i].size) << "row " << i;
+    EXPECT_EQ(b().read32(a + 12), want[i].attr) << "row " << i;
+  }
+}
+
 TEST_F(CacheTest, UserMapWithoutRowsOrWithoutTableIsIgnored) {
   userRows({{kCachedVa, kCachedPa, kCachedSize, 0}});
   const uint32_t table = b().read32(b().sym("SivoMmuUserCtrl") + 4);

@@ -16,9 +16,10 @@
 #define MMU_ATTR_TEX_MASK           0x7000U
 #define MMU_ATTR_TEX_4              0x4000U
 
-namespace {
+extern "C" {
 
 /* Device windows: strongly ordered, never executable, never cacheable. */
+extern const SIVO_MMU_MAP_INFO_s MMU_MmioMap[MMU_NUM_MMIO_REGION];
 const SIVO_MMU_MAP_INFO_s MMU_MmioMap[MMU_NUM_MMIO_REGION] = {
     {0xe0000000U, 0xe0000000U, 0x08000000U, {0x611U}},
     {0xe8000000U, 0xe8000000U, 0x01000000U, {0x611U}},
@@ -26,6 +27,10 @@ const SIVO_MMU_MAP_INFO_s MMU_MmioMap[MMU_NUM_MMIO_REGION] = {
     {0xef000000U, 0xdffe0000U, 0x00020000U, {0x613U}},
     {0xf0000000U, 0xf0000000U, 0x00100000U, {0x611U}},
 };
+
+} /* extern "C" */
+
+namespace {
 
 bool MMU_RowContains(const SIVO_MMU_MAP_INFO_s *pRow, UINT32 VirtAddr)
 {
