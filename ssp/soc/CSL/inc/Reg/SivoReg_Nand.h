@@ -147,15 +147,26 @@ typedef union _SIVO_NAND_INT_REG_u_ {
 
 #define SIVO_NAND_INT_CMD_DONE      (1U << 0)
 
-typedef union _SIVO_NAND_CMD_WORD_REG_u_ {
+/* The device command bytes of a page read and of a page program (first and second cycle). */
+typedef union _SIVO_NAND_RD_CMD_WORD_REG_u_ {
     UINT32  Data;
     struct {
-        UINT32  CmdWord2:   8;
-        UINT32  Reserved0:  8;
-        UINT32  CmdWord1:   8;
-        UINT32  Reserved1:  8;
+        UINT32  ReadCmdWord2:   8;  /* bits 0-7 */
+        UINT32  Reserved0:      8;
+        UINT32  ReadCmdWord1:   8;  /* bits 16-23 */
+        UINT32  Reserved1:      8;
     } Bits;
-} SIVO_NAND_CMD_WORD_REG_u;
+} SIVO_NAND_RD_CMD_WORD_REG_u;
+
+typedef union _SIVO_NAND_PG_CMD_WORD_REG_u_ {
+    UINT32  Data;
+    struct {
+        UINT32  ProgCmdWord2:   8;  /* bits 0-7 */
+        UINT32  Reserved0:      8;
+        UINT32  ProgCmdWord1:   8;  /* bits 16-23 */
+        UINT32  Reserved1:      8;
+    } Bits;
+} SIVO_NAND_PG_CMD_WORD_REG_u;
 
 typedef union _SIVO_NAND_EXT_CTRL_REG_u_ {
     UINT32  Data;
@@ -180,8 +191,8 @@ typedef struct _SIVO_NAND_REG_s_ {
     volatile UINT32                     CopyAddr;       /* 0x48 */
     volatile SIVO_NAND_LENGTH_REG_u     Length;         /* 0x4c */
     volatile SIVO_NAND_INT_REG_u        Interrupt;      /* 0x50 */
-    volatile SIVO_NAND_CMD_WORD_REG_u   RdCmdWord;      /* 0x54 */
-    volatile SIVO_NAND_CMD_WORD_REG_u   PgCmdWord;      /* 0x58 */
+    volatile SIVO_NAND_RD_CMD_WORD_REG_u RdCmdWord;     /* 0x54 */
+    volatile SIVO_NAND_PG_CMD_WORD_REG_u PgCmdWord;     /* 0x58 */
     volatile SIVO_NAND_EXT_CTRL_REG_u   ExtCtrl;        /* 0x5c */
     volatile UINT32                     ID5;            /* 0x60 */
 } SIVO_NAND_REG_s;
