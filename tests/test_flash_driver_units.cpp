@@ -721,6 +721,52 @@ struct TxCase {
 };
 void PrintTo(const TxCase& c, std::ostream* os) { *os << c.name; }
 
+// Records every data-cache range operation the image calls, with its range,
+// how many register accesses had been logged by then, and whether the range
+// already held erased bytes (the program's scratch fill must come first).
+class CacheProbe {
+ public:
+  struct Op {
+    std::string fn;
+    uint32_t addr, size;
+    size_t mmioBefore;
+    bool erased;
+    bool operator==(const Op& o) const {
+      return fn == o.fn && addr == o.addr && size == o.size;
+    }
+  };
+
+  explicit CacheProbe(Board& b) : b_(b) {
+    for (const char* fn : {"SivoRTSL_CacheCleanDataCacheRange", "SivoRTSL_CacheFlushDataCacheRange",
+                           "SivoRTSL_CacheInvalidateDataCacheRange"})
+      entries_[b.sym(fn) & ~1u] = fn;
+    EXPECT_EQ(uc_hook_add(b.uc(), &hook_, UC_HOOK_CODE, reinterpret_cast<void*>(&CacheProbe::onCode),
+                          this, 1, 0),
+              UC_ERR_OK);
+  }
+  ~CacheProbe() { uc_hook_del(b_.uc(), hook_); }
+
+  std::vector<Op> ops;
+
+ private:
+  static void onCode(uc_engine*, uint64_t addr, uint32_t, void* self) {
+    auto* p = static_cast<CacheProbe*>(self);
+    auto it = p->entries_.find(static_cast<uint32_t>(addr));
+    if (it == p->entries_.end()) return;
+    const uint32_t a = p->b_.reg(UC_ARM_REG_R0), n = p->b_.reg(UC_ARM_REG_R1);
+    const std::vector<uint8_t> bytes = p->b_.bytes(a, n);
+    p->ops.push_back({it->second, a, n, p->b_.mmioLog().size(),
+                      std::all_of(bytes.begin(), bytes.end(), [](uint8_t v) { return v == 0xff; })});
+  }
+
+  Board& b_;
+  std::map<uint32_t, std::string> entries_;
+  uc_hook hook_;
+};
+inline std::ostream& operator<<(std::ostream& os, const CacheProbe::Op& o) {
+  return os << o.fn << "(0x" << std::hex << o.addr << ", " << std::dec << o.size << ")";
+}
+
 class TransferSetUp : public StandIn, public ::testing::WithParamInterface<TxCase> {};
 
 TEST_P(TransferSetUp, RecordDescriptorsAndArming) {
@@ -740,6 +786,7 @@ TEST_P(TransferSetUp, RecordDescriptorsAndArming) {
   const std::vector<uint8_t> scratchBefore = b().bytes(fw.fioBuf, 0x20000 + 4 * 64 + 64);
 
   const uint32_t fioCtrlBefore = r(kFioCtrl);
+  CacheProbe cache(b());
   logged(c.program ? "SivoRTSL_NandProgram" : "SivoRTSL_NandRead",
          {fw.host, c.addrHi, addr, mainBuf, spareBuf, mainLen, spareLen, c.area});
 
@@ -796,6 +843,30 @@ TEST_P(TransferSetUp, RecordDescriptorsAndArming) {
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(b().read32(mainDesc + 4 * i), wantMain[i]) << "main descriptor word " << i;
     EXPECT_EQ(b().read32(spareDesc + 4 * i), wantSpare[i]) << "spare descriptor word " << i;
+  }
+
+  // Cache maintenance before the engine is armed: the buffers (cleaned for a
+  // program, cleaned and invalidated for a read), main then spare, then each
+  // descriptor's 24 bytes. A program's scratch already holds its erased bytes.
+  const char* bufferOp = c.program ? "SivoRTSL_CacheCleanDataCacheRange" : "SivoRTSL_CacheFlushDataCacheRange";
+  const std::vector<CacheProbe::Op> wantCache = {
+      {bufferOp, xMain, xMainLen, 0, false},
+      {bufferOp, xSpare, xSpareLen, 0, false},
+      {"SivoRTSL_CacheCleanDataCacheRange", mainDesc, 24, 0, false},
+      {"SivoRTSL_CacheCleanDataCacheRange", spareDesc, 24, 0, false}};
+  EXPECT_EQ(cache.ops, wantCache);
+  const std::vector<board::MmioAccess>& mmio = b().mmioLog();
+  const size_t arming = static_cast<size_t>(
+      std::find_if(mmio.begin(), mmio.end(), [](const auto& a) { return a.write && a.addr == kFdmaMainStatus; }) -
+      mmio.begin());
+  for (const CacheProbe::Op& op : cache.ops) EXPECT_LE(op.mmioBefore, arming) << op << " after arming";
+  if (c.program && cache.ops.size() == wantCache.size()) {
+    if (!hasMain) {
+      EXPECT_TRUE(cache.ops[0].erased) << "main scratch filled before its clean";
+    }
+    if (!hasSpare) {
+      EXPECT_TRUE(cache.ops[1].erased) << "spare scratch filled before its clean";
+    }
   }
 
   // Scratch: a program fills the missing part with erased bytes, exactly
