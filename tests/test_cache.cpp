@@ -186,6 +186,42 @@ TEST_F(CacheTest, WholeCacheWithL2OnWritesBackEveryWayFirst) {
   EXPECT_EQ(e.back(), "DSB");
 }
 
+// An outer cache whose way operation runs in the background for a few polls;
+// the controller takes no other maintenance write until it is done.
+class SlowWayL2cc : public L2cc {
+ public:
+  uint32_t read(uint32_t offset) override {
+    if (offset == kCleanInvalidateWay) {
+      ++polls;
+      if (busy_polls_ > 0) {
+        --busy_polls_;
+        return 0xffff;
+      }
+    }
+    return L2cc::read(offset);
+  }
+  void write(uint32_t offset, uint32_t value) override {
+    if (busy_polls_ > 0 && offset >= 0x700 && offset < 0x800) written_while_busy = true;
+    if (offset == kCleanInvalidateWay) busy_polls_ = 3;
+    L2cc::write(offset, value);
+  }
+  unsigned polls = 0;
+  bool written_while_busy = false;
+
+ private:
+  unsigned busy_polls_ = 0;
+};
+
+TEST_F(CacheTest, WholeCacheWaitsForTheWayOperationBeforeTheSync) {
+  b().addDevice(std::make_unique<SlowWayL2cc>());
+  l2On();
+  const Events e = events("SivoRTSL_CacheInvalidateEntireDataCache", {});
+  const auto& l2 = *b().device<SlowWayL2cc>();
+  EXPECT_EQ(l2.polls, 4u) << "read until it reads 0";
+  EXPECT_FALSE(l2.written_while_busy) << "Cache Sync only once the ways are done";
+  EXPECT_EQ(Events(e.begin(), e.begin() + 4), (Events{"ENTER", "L2 CLEANINVWAY 0x0000ffff", "SYNC", "EXIT"}));
+}
+
 TEST_F(CacheTest, WholeCacheSkipsL2WhenTheSectionIsRefused) {
   l2On();
   setEnterHook(putCode({0xe3a00001, 0xe12fff1e}));  // mov r0, #1; bx lr
