@@ -60,6 +60,7 @@ struct Request {
   bool arm = true;
   uint32_t fioDsm = kDsmWord, fdmaDsm = kDsmWord;
   uint32_t nandCtrl = 0;  // 0: the driver's read or program control word
+  uint32_t extCtrl = 0;   // the NAND controller's ExtCtrl
 };
 
 // Completion words, read and cleared in the driver's order.
@@ -129,6 +130,7 @@ class FlashPath : public ::testing::Test {
     const uint32_t hi = static_cast<uint32_t>(r.addr >> 32) & 3;
     const uint32_t ctrl = r.nandCtrl ? r.nandCtrl : r.program ? kProgramCtrl : kReadCtrl;
     wr(NandCtrl::kBase + NandCtrl::kCtrl, ctrl | (hi << 28));
+    wr(NandCtrl::kBase + NandCtrl::kExtCtrl, r.extCtrl);
     wr(FlashIo::kBase + FlashIo::kDsmCtrl, r.fioDsm);
     wr(FlashDma::kBase + FlashDma::kDsmCtrl, r.fdmaDsm);
     putDescriptor(kMainDescAddr, r.main);
@@ -405,12 +407,13 @@ TEST_P(OperationStatus, StatusWordAndCells) {
   if (tc.fault == Fault::kWriteProtectLine) b_.device<NandCtrl>()->setWriteProtect(true);
 
   uint32_t status;
+  // The default control word still has WriteProtect set.
+  constexpr uint32_t kProtectedCtrl = kDefaultCtrl | NandCtrl::kCtrlWriteStatusUpdate;
   if (tc.erase) {
-    status = erase(block, tc.fault == Fault::kCtrlWriteProtect ? kDefaultCtrl : kEraseCtrl);
+    status = erase(block, tc.fault == Fault::kCtrlWriteProtect ? kProtectedCtrl : kEraseCtrl);
   } else {
     Request r = request(true, pageAddr(block, page), 1, b_.putBytes(main), b_.putBytes(spare));
-    // The default control word still has WriteProtect set.
-    if (tc.fault == Fault::kCtrlWriteProtect) r.nandCtrl = kDefaultCtrl | NandCtrl::kCtrlSpareEnable;
+    if (tc.fault == Fault::kCtrlWriteProtect) r.nandCtrl = kProtectedCtrl | NandCtrl::kCtrlSpareEnable;
     start(r);
     const Completion c = complete();
     status = c.nandStatus;
@@ -537,7 +540,16 @@ INSTANTIATE_TEST_SUITE_P(Table, InconsistentRequest, ::testing::Combine(::testin
     BadCase{"ChainedDescriptor", [](Request& r) { r.spare.next = kMainDescAddr; }},
     BadCase{"PlainMode", [](Request& r) { r.fioDsm = r.fdmaDsm = 0; }},
     BadCase{"SplitOnOneSideOnly", [](Request& r) { r.fdmaDsm = 0; }},
-    BadCase{"JumpSizesOfALargerSpare", [](Request& r) { r.fioDsm = r.fdmaDsm = 0x80000095; }}),
+    BadCase{"JumpSizesOfALargerSpare", [](Request& r) { r.fioDsm = r.fdmaDsm = 0x80000095; }},
+    BadCase{"SpareDoubled", [](Request& r) { r.extCtrl = NandCtrl::kExtSpareDouble; }},
+    BadCase{"FifoAddressSteps", [](Request& r) { r.main.ctrl &= ~DmaDescriptor::kNoBusAddrInc; }},
+    BadCase{"NoCompletionRaised", [](Request& r) { r.main.ctrl &= ~DmaDescriptor::kIrqOnDone; }},
+    BadCase{"TwoRowAddressCycles", [](Request& r) {
+      r.nandCtrl = (r.program ? kProgramCtrl : kReadCtrl) & ~NandCtrl::kCtrlPageAddrThree; }},
+    BadCase{"OneColumnAddressCycle", [](Request& r) {
+      r.nandCtrl = (r.program ? kProgramCtrl : kReadCtrl) & ~NandCtrl::kCtrlColumnAddrTwo; }},
+    BadCase{"AnotherCapacity", [](Request& r) {
+      r.nandCtrl = ((r.program ? kProgramCtrl : kReadCtrl) & ~NandCtrl::kCtrlChipSizeMask) | (5u << 4); }}),
     ::testing::Bool()),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).name) +
@@ -585,6 +597,92 @@ INSTANTIATE_TEST_SUITE_P(Table, DmaError, ::testing::Values(
     DmaErrorCase{"ReadOnce", FlashIo::DmaDirection::kRead, true, false, true, false},
     DmaErrorCase{"ReadAlways", FlashIo::DmaDirection::kRead, false, false, true, true},
     DmaErrorCase{"ProgramAlways", FlashIo::DmaDirection::kProgram, false, true, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Driver slips that the real engines would turn into early or stale results:
+// every operation here completes at once, so the model names them instead.
+
+enum class Slip {
+  kCommandWithDoneFlagSet,    // reset issued before the last done flag was cleared
+  kTransferWithDoneFlagSet,   // page transfer likewise
+  kTransferWithChannelStatus, // flash DMA channel statuses not cleared when arming
+  kProgramWithoutStatusUpdate,
+  kEraseWithoutStatusUpdate,
+  kEraseWithTwoRowCycles,     // refused by the controller, no violation
+};
+
+struct SlipCase {
+  const char* name;
+  Slip slip;
+  const char* violation;  // part of the expected text; null: none
+};
+
+class DriverSlip : public FlashPath, public ::testing::WithParamInterface<SlipCase> {};
+
+TEST_P(DriverSlip, IsNamed) {
+  const SlipCase& tc = GetParam();
+  expect_no_violations_ = false;
+  setBch(false);
+  const Bytes main = randomBytes(G::kMain, 20), spare(G::kSpare, 0xFF);
+  const uint32_t mb = b_.putBytes(main), sb = b_.putBytes(spare);
+  // A good program first leaves Status at the chip's good word.
+  transfer(true, pageAddr(90, 0), 1, mb, sb);
+  ASSERT_TRUE(b_.violations().empty());
+  Request r = request(true, pageAddr(90, 1), 1, mb, sb);
+
+  switch (tc.slip) {
+    case Slip::kCommandWithDoneFlagSet:
+      wr(NandCtrl::kBase + NandCtrl::kInterrupt, 1);
+      wr(NandCtrl::kBase + NandCtrl::kCommand, NandCtrl::kCmdReset);
+      break;
+    case Slip::kTransferWithDoneFlagSet:
+      start(r);  // completes and raises the done flag, which nobody clears
+      wr(FlashDma::kBase + FlashDma::kMainStatus, 0);
+      wr(FlashDma::kBase + FlashDma::kSpareStatus, 0);
+      wr(FlashDma::kBase + FlashDma::kMainCtrl, 0xC0000000);
+      wr(FlashIo::kBase + FlashIo::kDmaCtrl, 0xC6C00000 | G::kPageBytes);
+      break;
+    case Slip::kTransferWithChannelStatus:
+      start(r);  // completes and posts both channel statuses, which nobody clears
+      wr(NandCtrl::kBase + NandCtrl::kInterrupt, 0);
+      wr(FlashDma::kBase + FlashDma::kMainCtrl, 0xC0000000);
+      wr(FlashIo::kBase + FlashIo::kDmaCtrl, 0xC6C00000 | G::kPageBytes);
+      break;
+    case Slip::kProgramWithoutStatusUpdate: {
+      chip().failProgram(90, 1);
+      r.nandCtrl = kProgramCtrl & ~NandCtrl::kCtrlWriteStatusUpdate;
+      start(r);
+      EXPECT_EQ(complete().nandStatus, NandStatus::kOk) << "the stale word hides the failure";
+      EXPECT_EQ(chip().log().back().status, NandStatus::kFail);
+      break;
+    }
+    case Slip::kEraseWithoutStatusUpdate:
+      chip().failErase(90);
+      EXPECT_EQ(erase(90, kEraseCtrl & ~NandCtrl::kCtrlWriteStatusUpdate), NandStatus::kOk);
+      EXPECT_EQ(chip().log().back().status, NandStatus::kFail);
+      break;
+    case Slip::kEraseWithTwoRowCycles:
+      EXPECT_EQ(erase(90, kEraseCtrl & ~NandCtrl::kCtrlPageAddrThree), NandCtrl::kControllerFailed);
+      EXPECT_NE(cells(90, 0), cells(90, 63)) << "nothing erased";
+      break;
+  }
+
+  if (!tc.violation) {
+    EXPECT_TRUE(b_.violations().empty());
+    return;
+  }
+  ASSERT_EQ(b_.violations().size(), 1u);
+  EXPECT_NE(b_.violations()[0].find(tc.violation), std::string::npos) << b_.violations()[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DriverSlip, ::testing::Values(
+    SlipCase{"CommandWithDoneFlagSet", Slip::kCommandWithDoneFlagSet, "command-done flag"},
+    SlipCase{"TransferWithDoneFlagSet", Slip::kTransferWithDoneFlagSet, "command-done flag"},
+    SlipCase{"TransferWithChannelStatus", Slip::kTransferWithChannelStatus, "channel status"},
+    SlipCase{"ProgramWithoutStatusUpdate", Slip::kProgramWithoutStatusUpdate, "WriteStatusUpdate"},
+    SlipCase{"EraseWithoutStatusUpdate", Slip::kEraseWithoutStatusUpdate, "WriteStatusUpdate"},
+    SlipCase{"EraseWithTwoRowCycles", Slip::kEraseWithTwoRowCycles, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------

@@ -22,6 +22,7 @@ struct DmaDescriptor {
   static constexpr uint32_t kBytes = 24;
   // Ctrl bits.
   static constexpr uint32_t kStopOnError = 1u << 0, kIrqOnError = 1u << 1, kIrqOnDone = 1u << 2;
+  static constexpr uint32_t kNoBusAddrInc = 1u << 21;
   static constexpr uint32_t kReadMem = 1u << 22, kWriteMem = 1u << 23, kEndOfChain = 1u << 24;
 };
 

@@ -108,6 +108,10 @@ std::string FlashIo::checkRequest(Transfer& t, NandCtrl& nand, FlashDma& fdma, b
   if (!(nand.ctrl() & NandCtrl::kCtrlSpareEnable)) {
     return "split transfer without SpareEnable in the NAND control word";
   }
+  if (std::string e = nand.addressingError(true); !e.empty()) return e;
+  if (nand.extCtrl() & NandCtrl::kExtSpareDouble) {
+    return "SpareDouble set, but this chip has 64 spare bytes a page";
+  }
   if (!fdma.armed()) return "flash DMA channel not armed in descriptor mode";
   if (!readDescriptor(t.mainDescAddr, &t.mainDesc)) return "main descriptor outside RAM";
   if (!readDescriptor(t.spareDescAddr, &t.spareDesc)) return "spare descriptor outside RAM";
@@ -132,6 +136,12 @@ std::string FlashIo::checkRequest(Transfer& t, NandCtrl& nand, FlashDma& fdma, b
   }
   const uint32_t dir_bit = t.program ? DmaDescriptor::kReadMem : DmaDescriptor::kWriteMem;
   if (!(t.mainDesc.ctrl & dir_bit)) return "main descriptor direction disagrees with DmaCtrl";
+  if (!(t.mainDesc.ctrl & DmaDescriptor::kNoBusAddrInc)) {
+    return "main descriptor steps the flash FIFO address (NoBusAddrInc clear)";
+  }
+  if (!(t.mainDesc.ctrl & DmaDescriptor::kIrqOnDone)) {
+    return "main descriptor raises no completion (IrqOnDone clear)";
+  }
   if (!board()->inRam(ramSide(t.mainDesc), t.mainDesc.size) ||
       !board()->inRam(ramSide(t.spareDesc), t.spareDesc.size)) {
     return "descriptor buffer outside RAM";
@@ -178,6 +188,11 @@ void FlashIo::startTransfer() {
                   "(FDMA-burst or DMA-boot-select set)",
                   i2s->mode());
     b->violation(text);
+  }
+  nand->checkDoneFlagClear("flash transfer");
+  if (fdma->mainStatus() != 0 || fdma->spareStatus() != 0) {
+    b->violation("flash transfer started while a flash DMA channel status of the last one is "
+                 "not cleared (IrqStatus already set)");
   }
 
   Transfer t;
@@ -271,7 +286,11 @@ void FlashIo::finish(Transfer& t, NandCtrl& nand, FlashDma& fdma) {
     if (t.spareDesc.status) b->write32(t.spareDesc.status, t.spareStatus);
   }
   fdma.complete(t.mainStatus, t.spareStatus);
-  nand.completeOperation(t.nandStatus);
+  if (t.program) {
+    nand.completeWriteOperation(t.nandStatus);
+  } else {
+    nand.completeOperation(t.nandStatus);
+  }
   last_ = t;
 }
 

@@ -25,8 +25,11 @@
 // A request the hardware could not carry out (byte count not a whole number
 // of pages, descriptor sizes that do not match it, a flash address that is not
 // a page start or lies beyond the device, the engine not armed, split mode set
-// on one side only, the FIFO on the wrong side of a descriptor, a buffer
-// outside RAM) still completes, with no data moved: AddrError in DmaStatus,
+// on one side only, the FIFO on the wrong side of a descriptor, a main
+// descriptor that steps the FIFO address or raises no completion, a buffer
+// outside RAM, a NAND control word that does not address this chip, the
+// doubled spare area of a 128-byte-spare chip) still completes, with no data
+// moved: AddrError in DmaStatus,
 // AddrError in both channel statuses and the controller's failed flag in the
 // NAND status. An injected DMA error completes the same way with ReadError
 // and the main channel's BusError instead. So a waiting driver always wakes.
@@ -38,7 +41,11 @@
 // Violations: a transfer while the I2S mode register still holds FDMA-burst
 // or DMA-boot-select (the transfer still runs, so the run goes on and the
 // violation is what a test sees); a transfer while the flash blocks are held
-// in soft reset (nothing happens then, as on the real bus).
+// in soft reset (nothing happens then, as on the real bus); a transfer
+// started while the last operation's NAND done flag or a flash DMA channel
+// status is still set (the real engines would raise the flag the driver waits
+// for before this transfer is done); a program without WriteStatusUpdate
+// (see nand_ctrl.h).
 #pragma once
 
 #include <cstdint>

@@ -53,6 +53,11 @@ void NandCtrl::write(uint32_t offset, uint32_t value) {
   switch (offset) {
     case kCtrl: state_.ctrl = value; break;
     case kCommand:
+      if ((value & kCmdMask) != 0) {
+        char text[40];
+        std::snprintf(text, sizeof text, "NAND command 0x%x", value & kCmdMask);
+        checkDoneFlagClear(text);
+      }
       state_.command = value;
       if ((value & kCmdMask) != 0) runCommand(value & kCmdMask);
       break;
@@ -82,7 +87,11 @@ void NandCtrl::runCommand(uint32_t code) {
     }
   }
   state_.command &= ~kCmdMask;
-  completeOperation(status);
+  if (code == kCmdErase) {
+    completeWriteOperation(status);
+  } else {
+    completeOperation(status);
+  }
 }
 
 // The five-byte form leaves the fifth byte in ID5; without either form bit
@@ -104,7 +113,7 @@ uint32_t NandCtrl::readId() {
 uint32_t NandCtrl::erase() {
   const uint64_t addr = (uint64_t{addressHigh()} << 32) | (state_.command & ~kCmdMask);
   const uint64_t block = addr / G::kMain / G::kPagesPerBlock;
-  if (block >= G::kBlocks) return kControllerFailed;
+  if (block >= G::kBlocks || !addressingError(false).empty()) return kControllerFailed;
   applyWriteProtect();
   const uint32_t status = chip_.erase(static_cast<uint32_t>(block));
   forwardChipViolations();
@@ -129,6 +138,39 @@ uint32_t NandCtrl::readPage(uint32_t block, uint32_t page, uint8_t out[G::kPageB
 void NandCtrl::completeOperation(uint32_t status) {
   state_.status = status;
   state_.interrupt |= kCmdDoneInt;
+}
+
+void NandCtrl::completeWriteOperation(uint32_t status) {
+  if (state_.ctrl & kCtrlWriteStatusUpdate) {
+    completeOperation(status);
+    return;
+  }
+  char text[128];
+  std::snprintf(text, sizeof text,
+                "program or erase without WriteStatusUpdate: Status keeps 0x%08x, the chip said 0x%08x",
+                state_.status, status);
+  board()->violation(text);
+  state_.interrupt |= kCmdDoneInt;
+}
+
+std::string NandCtrl::addressingError(bool page_transfer) const {
+  if ((state_.ctrl & kCtrlChipSizeMask) != kCtrlChipSize4Gbit) {
+    return "control word names another capacity than this 4 Gbit chip (FlashChipSize)";
+  }
+  if (!(state_.ctrl & kCtrlPageAddrThree)) {
+    return "control word gives two row address cycles; this chip takes three";
+  }
+  if (page_transfer && !(state_.ctrl & kCtrlColumnAddrTwo)) {
+    return "control word gives one column address cycle; this chip takes two";
+  }
+  return "";
+}
+
+void NandCtrl::checkDoneFlagClear(const char* what) {
+  if (state_.interrupt & kCmdDoneInt) {
+    board()->violation(std::string(what) +
+                       " started while the command-done flag of the last operation is still set");
+  }
 }
 
 void NandCtrl::applyWriteProtect() {

@@ -12,12 +12,26 @@
 // is refused with the write-protected status, as is every program or erase
 // while a test holds the line low with setWriteProtect().
 //
+// Status takes the chip's word after a program or an erase only when the
+// control word asks for it (WriteStatusUpdate, bit 10); without it the word
+// keeps its old value, which would let a failed program pass for a good one,
+// so the model also records a violation. An erase or a page transfer whose
+// control word does not address this chip (capacity code 6, three row address
+// cycles, and two column cycles for a page) is refused: the real controller
+// would put another address on the bus.
+//
+// Every operation completes at once, so a driver that forgets to clear the
+// command-done flag before the next command or transfer would, on the real
+// controller, see the stale flag and read the results too early; here that is
+// a violation.
+//
 // The chip's own violations (a program or erase of a factory-bad block) are
 // passed on to the board as they happen.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "device.h"
@@ -38,8 +52,11 @@ class NandCtrl : public Device {
 
   // Ctrl bits.
   static constexpr uint32_t kCtrlWriteProtect = 1u << 9, kCtrlWriteStatusUpdate = 1u << 10,
-                            kCtrlReadIdFour = 1u << 23, kCtrlSpareEnable = 1u << 26,
+                            kCtrlReadIdFour = 1u << 23, kCtrlPageAddrThree = 1u << 24,
+                            kCtrlColumnAddrTwo = 1u << 25, kCtrlSpareEnable = 1u << 26,
                             kCtrlSpareAddr = 1u << 27;
+  // FlashChipSize (bits 4-6) and this chip's code, 4 Gbit.
+  static constexpr uint32_t kCtrlChipSizeMask = 7u << 4, kCtrlChipSize4Gbit = 6u << 4;
   static constexpr uint32_t kCtrlAddressHiShift = 28, kCtrlAddressHiMask = 3u << 28;
   // Command codes (Command bits 0-3); bits 4-31 carry the address.
   static constexpr uint32_t kCmdMask = 0xF;
@@ -88,6 +105,13 @@ class NandCtrl : public Device {
                     EccOutcome* outcome);
   // Status word and command-done flag at the end of any operation.
   void completeOperation(uint32_t status);
+  // The end of a program or an erase: Status follows WriteStatusUpdate.
+  void completeWriteOperation(uint32_t status);
+  // Empty when Ctrl addresses this chip; else what is wrong. Column cycles
+  // matter for page transfers only.
+  std::string addressingError(bool page_transfer) const;
+  // A command or transfer is starting: the last done flag must be cleared.
+  void checkDoneFlagClear(const char* what);
 
  private:
   struct State {
