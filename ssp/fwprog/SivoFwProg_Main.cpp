@@ -44,7 +44,7 @@ static void FwProgOpenConsole(void)
 
 int main(void)
 {
-    SIVO_FWPROG_RESULT_s FwProgResult;
+    SIVO_FWPROG_RESULT_s Result;
 
     /* 1. Caches: written back and emptied before anything else runs. */
     SivoRTSL_CacheInvalidateEntireDataCache();
@@ -65,10 +65,10 @@ int main(void)
 
     FwProgOpenConsole();
 
-    memset(&FwProgResult, 0, sizeof(FwProgResult));
-    FwProgResult.Magic = SIVO_FWPROG_RESULT_MAGIC;
+    memset(&Result, 0, sizeof(Result));
+    Result.Magic = SIVO_FWPROG_RESULT_MAGIC;
 
-    memcpy(&__memfwprog_result, &FwProgResult, sizeof(FwProgResult));
+    memcpy(&__memfwprog_result, &Result, sizeof(Result));
     SivoNonOS_UartPrintf("\r\n\t- Re-enter USB Download Mode to Verify (addr 0x0) -\r\n");
     FwProgHandOver();
 }
