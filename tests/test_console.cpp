@@ -140,6 +140,20 @@ TEST_F(FirmwareTest, UartInitProgramsTheLine) {
   EXPECT_TRUE(u.output().empty()) << "set-up prints nothing";
 }
 
+// Set-up changes only the fields it owns: break, stick parity, the even-parity
+// bit (with parity off), DTR, OUT1/OUT2 and the interrupt enables stay as found.
+TEST_F(FirmwareTest, UartInitKeepsTheBitsItDoesNotOwn) {
+  board::Device* uart = b().deviceAt(board::Uart::kBase);
+  uart->write(0x04, 0x0f);  // interrupt enables, DLAB closed
+  uart->write(0x0c, 0x7c);  // 2 stop bits, parity on and even, stick parity, break
+  uart->write(0x10, 0x2f);  // DTR, RTS, OUT1, OUT2, auto flow control
+  call("SivoNonOS_UartInit");
+  EXPECT_EQ(uart->read(0x0c), 0x73u);
+  EXPECT_EQ(uart->read(0x10), 0x0du);
+  EXPECT_EQ(uart->read(0x04), 0x0fu);
+  EXPECT_EQ(b().uart().divisor(), 1u);
+}
+
 struct CslCase {
   const char* function;
   uint32_t value;

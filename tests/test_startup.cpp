@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "fw_fixture.h"
 
@@ -209,6 +210,34 @@ TEST(CarriedImages, LaidOutInFwdata) {
       ASSERT_EQ(b->ram()[a], 0) << name << " fill at 0x" << std::hex << a;
     EXPECT_LE(end + 256, fw_end) << name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The host may read the record as soon as the closing line appears, so the
+// record is in place before the line's first character and nothing follows
+// the line but the jump to address 0.
+TEST(HandOver, RecordInPlaceBeforeTheClosingLineThenJumpToZero) {
+  auto b = fwtest::loadFirmware();
+  const std::string closing = "\r\n\t- Re-enter USB Download Mode to Verify (addr 0x0) -\r\n";
+  std::string seen;
+  std::optional<uint32_t> magic_during_line;
+  b->uart().setSink([&](char c) {
+    seen.push_back(c);
+    if (!magic_during_line && seen.size() >= 4 && seen.compare(seen.size() - 4, 4, "\t- R") == 0)
+      magic_during_line = b->read32(Board::kResultAddr);
+  });
+
+  const board::RunResult r = b->runImage();
+  ASSERT_TRUE(r.finished()) << r.describe();
+  EXPECT_EQ(r.pc, 0u);
+  ASSERT_TRUE(magic_during_line.has_value()) << "closing line never printed";
+  EXPECT_EQ(*magic_during_line, 0xb0329ac3u) << "record copied after the closing line";
+  ASSERT_GE(seen.size(), closing.size());
+  EXPECT_EQ(seen.substr(seen.size() - closing.size()), closing) << "output after the closing line";
+  EXPECT_TRUE(b->violations().empty());
 }
 
 }  // namespace
