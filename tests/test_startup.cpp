@@ -109,6 +109,17 @@ TEST_F(FirmwareTest, EntryToMainState) {
   EXPECT_EQ(b().reg(UC_ARM_REG_FPSCR), 0x03000000u);
 }
 
+// An exception entered through its vector stops in its handler, and the
+// outcome names the handler and carries the registers.
+TEST_F(FirmwareTest, ExceptionVectorStopsInItsHandler) {
+  b().setReg(UC_ARM_REG_R4, 0x1234abcd);
+  const Board::Call c = b().callAddr(Board::kLoadAddr + 0x04);
+  EXPECT_EQ(c.run.stop, board::StopKind::kException) << c.run.describe();
+  EXPECT_EQ(c.run.pc, b().sym("Undefined_Addr"));
+  EXPECT_EQ(c.run.where.rfind("Undefined_Addr", 0), 0u) << c.run.where;
+  EXPECT_NE(c.run.describe().find("r4=1234abcd"), std::string::npos) << c.run.describe();
+}
+
 TEST_F(FirmwareTest, ZeroedDataClearedAndNothingBeyond) {
   const uint32_t start = b().sym("__bss_start");
   const uint32_t end = (b().sym("__bss_end") + 3) & ~3u;

@@ -45,6 +45,7 @@ std::string RunResult::describe() const {
   std::snprintf(pc_text, sizeof pc_text, "0x%08x", pc);
   std::string s = std::string(stopKindName(stop)) + " at pc " + pc_text + " (" + where + ")";
   if (!detail.empty()) s += ": " + detail;
+  if (!registers.empty()) s += " [" + registers + "]";
   return s;
 }
 
@@ -119,7 +120,25 @@ RunResult Board::run(uint32_t begin, uint32_t until, uint64_t budget) {
     r.detail = uc_strerror(err);
   }
   pending_stop_.reset();
+  if (r.stop == StopKind::kException || r.stop == StopKind::kUnmapped) r.registers = registerDump();
   return r;
+}
+
+std::string Board::registerDump() const {
+  static constexpr int kRegs[] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2, UC_ARM_REG_R3,
+                                  UC_ARM_REG_R4, UC_ARM_REG_R5, UC_ARM_REG_R6, UC_ARM_REG_R7,
+                                  UC_ARM_REG_R8, UC_ARM_REG_R9, UC_ARM_REG_R10, UC_ARM_REG_R11,
+                                  UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR, UC_ARM_REG_PC};
+  static constexpr const char* kNames[] = {"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8",
+                                           "r9", "r10", "r11", "r12", "sp", "lr", "pc"};
+  std::string s;
+  char text[24];
+  for (size_t i = 0; i < std::size(kRegs); ++i) {
+    std::snprintf(text, sizeof text, "%s%s=%08x", i ? " " : "", kNames[i], reg(kRegs[i]));
+    s += text;
+  }
+  std::snprintf(text, sizeof text, " cpsr=%08x", reg(UC_ARM_REG_CPSR));
+  return s + text;
 }
 
 RunResult Board::bootToMain(uint64_t budget) { return run(kLoadAddr, sym("main"), budget); }

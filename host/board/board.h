@@ -37,6 +37,7 @@ struct RunResult {
   uint32_t pc = 0;
   std::string where;   // the symbol enclosing pc
   std::string detail;  // what stopped the run, for messages
+  std::string registers;  // r0-r15 and CPSR, for an exception or an unmapped access
   bool finished() const { return stop == StopKind::kFinished; }
   std::string describe() const;
 };
@@ -159,6 +160,7 @@ class Board {
   static void mmioWrite(uc_engine* uc, uint64_t offset, unsigned size, uint64_t value, void* user);
   static bool onUnmapped(uc_engine* uc, uc_mem_type type, uint64_t addr, int size, int64_t value, void* user);
   static void onInterrupt(uc_engine* uc, uint32_t intno, void* user);
+  std::string registerDump() const;
   uint32_t deviceRead(uint32_t addr, unsigned size);
   void deviceWrite(uint32_t addr, unsigned size, uint32_t value);
   void mapPage(uint32_t page_base);
