@@ -19,14 +19,17 @@ foreach(name IN LISTS NAMES)
     set(file "${IMAGES_DIR}/${name}.fw")
     if(EXISTS "${file}" AND NOT IS_DIRECTORY "${file}")
         file(SIZE "${file}" size)
-        file(TIMESTAMP "${file}" stamp "%Y%m%d%H%M%S" UTC)
+        # The assembler's dependencies do not follow .incbin: the digest in
+        # the comment changes this file, and so reassembles it, whenever an
+        # image's bytes change, even within the same second at the same size.
+        file(SHA256 "${file}" digest)
         if(size LESS HEADER)
             math(EXPR pad "${HEADER} - ${size}")
         else()
             math(EXPR pad "(${PAGE} - (${size} - ${HEADER}) % ${PAGE}) % ${PAGE}")
         endif()
         string(APPEND body
-            "\n/* ${name}.fw: ${size} bytes, ${stamp} */\n"
+            "\n/* ${name}.fw: ${size} bytes, sha256 ${digest} */\n"
             "    .balign ${PAGE}, 0\n"
             "    .global __BEGIN_${NAME}_IMAGE__\n"
             "__BEGIN_${NAME}_IMAGE__:\n"
