@@ -22,6 +22,7 @@ fwprog_install_packages() {
 fwprog_build() {
   local root
   root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-  cmake -S "$root" -B "$root/build" ${FWPROG_IMAGES_DIR:+-DFWPROG_IMAGES_DIR="$FWPROG_IMAGES_DIR"} >/dev/null
+  # Always passed, so that a run without the variable goes back to the sample set.
+  cmake -S "$root" -B "$root/build" -DFWPROG_IMAGES_DIR="${FWPROG_IMAGES_DIR:-}" >/dev/null
   cmake --build "$root/build" -j "$(nproc)"
 }
