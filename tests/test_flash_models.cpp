@@ -610,6 +610,7 @@ enum class Slip {
   kProgramWithoutStatusUpdate,
   kEraseWithoutStatusUpdate,
   kEraseWithTwoRowCycles,     // refused by the controller, no violation
+  kEraseWithOtherDmaAddr,     // likewise: DmaAddr names another block
 };
 
 struct SlipCase {
@@ -666,6 +667,12 @@ TEST_P(DriverSlip, IsNamed) {
       EXPECT_EQ(erase(90, kEraseCtrl & ~NandCtrl::kCtrlPageAddrThree), NandCtrl::kControllerFailed);
       EXPECT_NE(cells(90, 0), cells(90, 63)) << "nothing erased";
       break;
+    case Slip::kEraseWithOtherDmaAddr:
+      wr(FlashIo::kBase + FlashIo::kDmaAddr, static_cast<uint32_t>(pageAddr(91, 0)));
+      EXPECT_EQ(command(kEraseCtrl, static_cast<uint32_t>(pageAddr(90, 0)) | NandCtrl::kCmdErase),
+                NandCtrl::kControllerFailed);
+      EXPECT_NE(cells(90, 0), cells(90, 63)) << "nothing erased";
+      break;
   }
 
   if (!tc.violation) {
@@ -682,7 +689,8 @@ INSTANTIATE_TEST_SUITE_P(Table, DriverSlip, ::testing::Values(
     SlipCase{"TransferWithChannelStatus", Slip::kTransferWithChannelStatus, "channel status"},
     SlipCase{"ProgramWithoutStatusUpdate", Slip::kProgramWithoutStatusUpdate, "WriteStatusUpdate"},
     SlipCase{"EraseWithoutStatusUpdate", Slip::kEraseWithoutStatusUpdate, "WriteStatusUpdate"},
-    SlipCase{"EraseWithTwoRowCycles", Slip::kEraseWithTwoRowCycles, nullptr}),
+    SlipCase{"EraseWithTwoRowCycles", Slip::kEraseWithTwoRowCycles, nullptr},
+    SlipCase{"EraseWithOtherDmaAddr", Slip::kEraseWithOtherDmaAddr, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------

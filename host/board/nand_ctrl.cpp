@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "board.h"
+#include "fio.h"
 
 namespace board {
 
@@ -109,11 +110,17 @@ uint32_t NandCtrl::readId() {
 
 // The erase address is a flash byte address in the command's address field
 // (bits 4-31) with Ctrl's AddressHi above it; the page bits within the block
-// are ignored, as the chip ignores them.
+// are ignored, as the chip ignores them. The flash I/O's DmaAddr carries the
+// same address: given two different ones the real controller would erase one
+// of them, which the model cannot know, so it refuses.
 uint32_t NandCtrl::erase() {
   const uint64_t addr = (uint64_t{addressHigh()} << 32) | (state_.command & ~kCmdMask);
   const uint64_t block = addr / G::kMain / G::kPagesPerBlock;
   if (block >= G::kBlocks || !addressingError(false).empty()) return kControllerFailed;
+  if (const auto* fio = board()->device<FlashIo>();
+      fio && (fio->dmaAddr() & ~kCmdMask) != (state_.command & ~kCmdMask)) {
+    return kControllerFailed;
+  }
   applyWriteProtect();
   const uint32_t status = chip_.erase(static_cast<uint32_t>(block));
   forwardChipViolations();

@@ -18,7 +18,8 @@
 // so the model also records a violation. An erase or a page transfer whose
 // control word does not address this chip (capacity code 6, three row address
 // cycles, and two column cycles for a page) is refused: the real controller
-// would put another address on the bus.
+// would put another address on the bus. So is an erase whose command address
+// differs from the flash I/O's DmaAddr.
 //
 // Every operation completes at once, so a driver that forgets to clear the
 // command-done flag before the next command or transfer would, on the real
