@@ -544,6 +544,8 @@ INSTANTIATE_TEST_SUITE_P(Table, InconsistentRequest, ::testing::Combine(::testin
     BadCase{"SpareDoubled", [](Request& r) { r.extCtrl = NandCtrl::kExtSpareDouble; }},
     BadCase{"FifoAddressSteps", [](Request& r) { r.main.ctrl &= ~DmaDescriptor::kNoBusAddrInc; }},
     BadCase{"NoCompletionRaised", [](Request& r) { r.main.ctrl &= ~DmaDescriptor::kIrqOnDone; }},
+    BadCase{"BusWidthsDiffer", [](Request& r) { r.main.ctrl ^= 1u << DmaDescriptor::kBusDataShift; }},
+    BadCase{"BurstsDiffer", [](Request& r) { r.main.ctrl |= DmaDescriptor::kBusBlockMask; }},
     BadCase{"TwoRowAddressCycles", [](Request& r) {
       r.nandCtrl = (r.program ? kProgramCtrl : kReadCtrl) & ~NandCtrl::kCtrlPageAddrThree; }},
     BadCase{"OneColumnAddressCycle", [](Request& r) {

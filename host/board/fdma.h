@@ -22,6 +22,9 @@ struct DmaDescriptor {
   static constexpr uint32_t kBytes = 24;
   // Ctrl bits.
   static constexpr uint32_t kStopOnError = 1u << 0, kIrqOnError = 1u << 1, kIrqOnDone = 1u << 2;
+  // Bus block (8 << code bytes) and bus data size (1 << code bytes) codes.
+  static constexpr uint32_t kBusBlockShift = 16, kBusBlockMask = 7u << 16;
+  static constexpr uint32_t kBusDataShift = 19, kBusDataMask = 3u << 19;
   static constexpr uint32_t kNoBusAddrInc = 1u << 21;
   static constexpr uint32_t kReadMem = 1u << 22, kWriteMem = 1u << 23, kEndOfChain = 1u << 24;
 };

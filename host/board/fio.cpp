@@ -142,6 +142,15 @@ std::string FlashIo::checkRequest(Transfer& t, NandCtrl& nand, FlashDma& fdma, b
   if (!(t.mainDesc.ctrl & DmaDescriptor::kIrqOnDone)) {
     return "main descriptor raises no completion (IrqOnDone clear)";
   }
+  // Both ends of the FIFO handshake move the same words in the same bursts.
+  const uint32_t fio_width = (state_.dmaCtrl & kBusXfrMask) >> kBusXfrShift;
+  const uint32_t fio_burst = (state_.dmaCtrl & kBurstMask) >> kBurstShift;
+  if (fio_width != (t.mainDesc.ctrl & DmaDescriptor::kBusDataMask) >> DmaDescriptor::kBusDataShift) {
+    return "flash I/O bus width (BusXfrSize) differs from the main descriptor's BusDataSize";
+  }
+  if (fio_burst != (t.mainDesc.ctrl & DmaDescriptor::kBusBlockMask) >> DmaDescriptor::kBusBlockShift) {
+    return "flash I/O burst (BurstBlockSize) differs from the main descriptor's BusBlockSize";
+  }
   if (!board()->inRam(ramSide(t.mainDesc), t.mainDesc.size) ||
       !board()->inRam(ramSide(t.spareDesc), t.spareDesc.size)) {
     return "descriptor buffer outside RAM";

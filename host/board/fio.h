@@ -26,7 +26,8 @@
 // of pages, descriptor sizes that do not match it, a flash address that is not
 // a page start or lies beyond the device, the engine not armed, split mode set
 // on one side only, the FIFO on the wrong side of a descriptor, a main
-// descriptor that steps the FIFO address or raises no completion, a buffer
+// descriptor that steps the FIFO address or raises no completion, bus width or
+// burst of the flash I/O and of the main descriptor that differ, a buffer
 // outside RAM, a NAND control word that does not address this chip, the
 // doubled spare area of a 128-byte-spare chip) still completes, with no data
 // moved: AddrError in DmaStatus,
@@ -76,6 +77,9 @@ class FlashIo : public Device {
                             kBch8Bits = 1u << 5, kBchEnable = 1u << 6;
   // DmaCtrl.
   static constexpr uint32_t kTxByteCountMask = 0x3FFFFF;
+  // BusXfrSize and BurstBlockSize use the descriptors' bus data and block codes.
+  static constexpr uint32_t kBusXfrShift = 22, kBusXfrMask = 3u << 22;
+  static constexpr uint32_t kBurstShift = 24, kBurstMask = 0xFu << 24;
   static constexpr uint32_t kDmaReadMem = 1u << 30, kDmaEnable = 1u << 31;
   // DmaStatus.
   static constexpr uint32_t kXfrByteCountMask = 0x3FFFFF;
