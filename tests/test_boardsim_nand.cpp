@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "exec_util.h"
+#include "host_util.h"
 #include "nand_chip.h"
 #include "nand_faults.h"
 
@@ -27,20 +27,7 @@ Exec run(const std::string& cmd) { return fwtest::runCommand(cmd); }
 
 std::string boardsim() { return std::string(FWPROG_BIN_DIR) + "/boardsim"; }
 
-class TempDir {
- public:
-  TempDir() {
-    dir_ = fs::temp_directory_path() /
-           ("fwprog-boardsim-nand-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  ~TempDir() { fs::remove_all(dir_); }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
- private:
-  fs::path dir_;
-};
+using TempDir = fwtest::TempDir;
 
 // ---------------------------------------------------------------------------
 // Malformed values: status 64, a message naming the option, before any run.
@@ -49,7 +36,7 @@ class TempDir {
 class NandUsage : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(NandUsage, RejectedWithStatus64NamingTheOption) {
-  TempDir tmp;
+  TempDir tmp("fwprog-boardsim-nand");
   std::string args = GetParam();
   for (size_t at; (at = args.find('@')) != std::string::npos;) args.replace(at, 1, tmp.path(""));
   {
@@ -146,7 +133,7 @@ TEST(NandOptions, FaultsReachTheChip) {
 // back even though the budget stops the run.
 
 TEST(NandDump, LoadedAndSavedBackWhenTheRunDoesNotFinish) {
-  TempDir tmp;
+  TempDir tmp("fwprog-boardsim-nand");
   const std::string dump = tmp.path("flash.nand");
   NandChip expected;
   std::mt19937 rng(42);
@@ -170,7 +157,7 @@ TEST(NandDump, LoadedAndSavedBackWhenTheRunDoesNotFinish) {
 }
 
 TEST(NandDump, MissingFileStartsBlankAndIsWritten) {
-  TempDir tmp;
+  TempDir tmp("fwprog-boardsim-nand");
   const std::string dump = tmp.path("new.nand");
   const Exec e = run(boardsim() + " --nand " + dump + " --max-instructions 100" + IMAGE +
                      " 2>&1 >/dev/null");

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "bch.h"
-#include "exec_util.h"
+#include "host_util.h"
 #include "fio.h"
 #include "nand_ctrl.h"
 #include "test_flash_driver.h"

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "fw_fixture.h"
+#include "host_util.h"
 
 namespace {
 
@@ -17,10 +18,7 @@ using fwtest::FirmwareTest;
 constexpr uint32_t kNop = 0xe320f000;
 constexpr uint32_t kBkpt0 = 0xe1200070;
 
-std::vector<uint8_t> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using fwtest::readFile;
 
 uint32_t wordAt(const std::vector<uint8_t>& bin, size_t off) {
   uint32_t w = 0;

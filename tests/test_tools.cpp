@@ -11,7 +11,7 @@
 
 #include "SivoFwProg.h"
 #include "SivoImgHeader.h"
-#include "exec_util.h"
+#include "host_util.h"
 #include "fwimg.h"
 
 namespace {
@@ -24,27 +24,13 @@ Exec run(const std::string& cmd) { return fwtest::runCommand(cmd); }
 
 std::string tool(const char* name) { return std::string(FWPROG_BIN_DIR) + "/" + name; }
 
-std::vector<uint8_t> readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& p, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using fwtest::readFile;
+using fwtest::writeFile;
 
 class ToolTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("fwprog-tools-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string path(const char* name) const { return (dir_ / name).string(); }
-  fs::path dir_;
+  std::string path(const char* name) const { return tmp_.path(name); }
+  fwtest::TempDir tmp_{"fwprog-tools"};
 };
 
 TEST_F(ToolTest, MkfwimgWritesHeaderThenPayload) {
