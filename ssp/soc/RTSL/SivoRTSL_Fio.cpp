@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "SivoFio.h"
+#include "SivoUtility.h"
 #include "SivoCSL_Fio.h"
 #include "SivoCSL_RegAccess.h"
 #include "SivoCache.h"
@@ -42,14 +43,6 @@ static_assert(FIO_MAIN_DESC_CTRL_PROGRAM == 0x017E0007U, "main descriptor of a p
 #define FIO_RESET_BITS              0xbU        /* FlashReset, CfReset, FioReset1 */
 #define FIO_RESET_SETTLE_COUNT      0x1ffffU
 
-/* A fatal parameter error: the transfer cannot be described, so nothing is started. */
-static void __attribute__((noreturn)) FioStop(void)
-{
-    for (;;) {
-        __asm__ volatile("");
-    }
-}
-
 static UINT32 FioPhys(const void *pAddr)
 {
     return SivoRTSL_MmuVirtToPhys((UINT32)(uintptr_t)pAddr);
@@ -81,19 +74,19 @@ static void FioDmaSetupDsm(SIVO_FLASH_TX_s *pFlashTx, UINT32 Program)
     UINT8 *pSpare = pArg->pSpare;
 
     if (MainLen == 0U && SpareLen == 0U)
-        FioStop();
+        SivoUtility_FatalStop();
 
     if (SpareLen == 0U) {
         SpareLen = (MainLen / pGeo->MainSize) * pGeo->SpareSize;
         if (SpareLen > SIVO_FIO_BUF_SPARE_SIZE)
-            FioStop();
+            SivoUtility_FatalStop();
         pSpare = &g_FioBuf[SIVO_FIO_BUF_SPARE_OFFSET];
         if (Program)
             memset(pSpare, 0xff, SpareLen);
     } else if (MainLen == 0U) {
         MainLen = (SpareLen / pGeo->SpareSize) * pGeo->MainSize;
         if (MainLen > SIVO_FIO_BUF_MAIN_SIZE)
-            FioStop();
+            SivoUtility_FatalStop();
         pMain = &g_FioBuf[SIVO_FIO_BUF_MAIN_OFFSET];
         if (Program)
             memset(pMain, 0xff, MainLen);
@@ -145,7 +138,7 @@ static void FioDmaSetupPlain(SIVO_FLASH_TX_s *pFlashTx, UINT32 Program)
         pBuf = pArg->pSpare;
     }
     if (Len == 0U)
-        FioStop();
+        SivoUtility_FatalStop();
 
     if (Program)
         SivoRTSL_CacheCleanDataCacheRange(pBuf, Len);

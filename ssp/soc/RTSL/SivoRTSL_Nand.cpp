@@ -6,16 +6,10 @@
  */
 #include "SivoNand.h"
 #include "SivoFio.h"
+#include "SivoUtility.h"
 #include "SivoCSL_Nand.h"
 
 extern "C" {
-
-static void __attribute__((noreturn)) NandStop(void)
-{
-    for (;;) {
-        __asm__ volatile("");
-    }
-}
 
 SIVO_NAND_HOST_s *SivoRTSL_NandGetHost(void)
 {
@@ -60,7 +54,7 @@ UINT32 SivoRTSL_NandReadStatusResult(void)
 void SivoRTSL_NandErase(SIVO_NAND_DEV_s *pDev, UINT32 AddrHi, UINT32 Addr)
 {
     if (pDev == NULL)
-        NandStop();
+        SivoUtility_FatalStop();
     SivoCSL_NandErase(pDev->Ctrl, AddrHi, Addr);
 }
 
@@ -83,7 +77,7 @@ static SIVO_FLASH_TX_s *NandFillTx(SIVO_NAND_HOST_s *pHost, UINT32 Cmd, UINT32 A
     pTx->Arg.SpareLen = SpareLen;
 
     if (Area > SIVO_NAND_AREA_LAST)
-        NandStop();
+        SivoUtility_FatalStop();
     pTx->Arg.Area = Area;
     return pTx;
 }
@@ -101,7 +95,7 @@ void SivoRTSL_NandRead(SIVO_NAND_HOST_s *pHost, UINT32 AddrHi, UINT32 Addr, UINT
                        UINT8 *pSpare, UINT32 MainLen, UINT32 SpareLen, UINT32 Area)
 {
     if (pHost == NULL)
-        NandStop();
+        SivoUtility_FatalStop();
 
     const UINT32 NandCtrl = pHost->Device.Ctrl;
     SIVO_FLASH_TX_s * const pTx = NandFillTx(pHost, SIVO_NAND_TX_CMD_READ, AddrHi, Addr, pMain,
@@ -122,7 +116,7 @@ void SivoRTSL_NandProgram(SIVO_NAND_HOST_s *pHost, UINT32 AddrHi, UINT32 Addr, U
                           UINT8 *pSpare, UINT32 MainLen, UINT32 SpareLen, UINT32 Area)
 {
     if (pHost == NULL)
-        NandStop();
+        SivoUtility_FatalStop();
 
     const UINT32 NandCtrl = pHost->Device.Ctrl;
     SIVO_FLASH_TX_s * const pTx = NandFillTx(pHost, SIVO_NAND_TX_CMD_PROGRAM, AddrHi, Addr, pMain,

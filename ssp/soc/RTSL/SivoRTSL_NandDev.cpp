@@ -8,6 +8,7 @@
 
 #include "SivoNand.h"
 #include "SivoPll.h"
+#include "SivoUtility.h"
 #include "SivoCSL_Nand.h"
 
 extern "C" {
@@ -21,13 +22,6 @@ alignas(32) UINT8 DummyWriteSpareBuffer[128];
 #define NAND_SECTOR_SIZE            512U
 #define NAND_LOGIC_CAP              0xfffcU
 #define NAND_DUMMY_WRITE_PAGE       16U
-
-static void __attribute__((noreturn)) NandDevStop(void)
-{
-    for (;;) {
-        __asm__ volatile("");
-    }
-}
 
 /* The BCH strength the driver runs: 1 to 5 are not supported by the engine and run as 6. */
 static UINT8 NandEffectiveEccBits(UINT8 EccBits)
@@ -48,7 +42,7 @@ static int NandDevInfoUsable(const SIVO_NAND_DEV_INFO_s *pNandDB)
 int SivoRTSL_NandSetDevInfo(SIVO_NAND_DEV_s *pDev, const SIVO_NAND_DEV_INFO_s *pNandDevInfo)
 {
     if (pDev == NULL || pNandDevInfo == NULL || !NandDevInfoUsable(pNandDevInfo))
-        NandDevStop();
+        SivoUtility_FatalStop();
 
     pDev->Present = 1U;
     SivoRTSL_NandDBDevConfig(pDev, pNandDevInfo);
@@ -58,7 +52,7 @@ int SivoRTSL_NandSetDevInfo(SIVO_NAND_DEV_s *pDev, const SIVO_NAND_DEV_INFO_s *p
 void SivoRTSL_NandDBDevConfig(SIVO_NAND_DEV_s *pDev, const SIVO_NAND_DEV_INFO_s *pNandDB)
 {
     if (pNandDB == NULL || pDev == NULL || pDev->Present == 0U || !NandDevInfoUsable(pNandDB))
-        NandDevStop();
+        SivoUtility_FatalStop();
 
     const UINT16 MainSize = (UINT16)(pNandDB->PageSize - pNandDB->SpareSize);
     SIVO_NAND_DEV_LOGIC_INFO_s * const pGeo = &pDev->DevLogicInfo;
@@ -108,7 +102,7 @@ void NandConfigTiming(SIVO_NAND_DEV_s *pDev, const SIVO_NAND_DEV_INFO_s *pNandDB
     const UINT32 NandClkFreq = SivoClkDomainCtrl.PllOutClkFreq[SIVO_PLL_CORE] / 2U / 1000000U;
 
     if (pNandDB == NULL)
-        NandDevStop();
+        SivoUtility_FatalStop();
 
     const UINT32 tCLS = NandCycles(pNandDB->tCLS, NandClkFreq);
     const UINT32 tALS = NandCycles(pNandDB->tALS, NandClkFreq);
@@ -148,7 +142,7 @@ void NandConfigTiming(SIVO_NAND_DEV_s *pDev, const SIVO_NAND_DEV_INFO_s *pNandDB
 void SivoRTSL_NandSetTiming(SIVO_NAND_DEV_s *pDev)
 {
     if (pDev == NULL)
-        NandDevStop();
+        SivoUtility_FatalStop();
     SivoCSL_NandSetTiming(pDev->Timing.Tim0, pDev->Timing.Tim1, pDev->Timing.Tim2,
                           pDev->Timing.Tim3, pDev->Timing.Tim4, pDev->Timing.Tim5);
 }
@@ -156,7 +150,7 @@ void SivoRTSL_NandSetTiming(SIVO_NAND_DEV_s *pDev)
 int SivoRTSL_NandInit(SIVO_NAND_HOST_s *pHost, SIVO_NAND_DEV_s *pDev)
 {
     if (pHost == NULL || pDev == NULL)
-        NandDevStop();
+        SivoUtility_FatalStop();
 
     pDev->Format[1] = -1;
     pDev->Format[0] = -1;

@@ -23,4 +23,25 @@ SIVO_STATIC_ASSERT(sizeof(SIVO_FWPROG_RESULT_s) == 68, "result record is 68 byte
 #define SIVO_FWPROG_FLAG_LEN_MASK   0x00ffffffU
 #define SIVO_FWPROG_FLAG_CODE_SHIFT 24
 
+#ifndef __ASSEMBLER__
+SIVO_EXTERN_C_BEGIN
+
+struct _SIVO_IMG_HEADER_;
+
+/* The programmer's steps (firmware only). */
+int SivoFWPROG_ProgPart(int PartID, UINT8 *pImage);
+int SivoFWPROG_NandPart(int PartID, UINT8 *pImage);
+int SivoFWPROG_EraseNandPart(int PartID);
+int NandOutputProgress(int Percentage, void *pArg);
+int NandValidateImage(UINT8 *pImage);
+void OutputHeader(struct _SIVO_IMG_HEADER_ *pHeader);
+void OutputFailure(int ErrCode);
+void OutputReport(const char *pName, UINT32 Flag);
+
+/* The device tree that goes with a Linux kernel: its image's header, or 0. */
+extern UINT32 DtbImageBegin;
+
+SIVO_EXTERN_C_END
+#endif
+
 #endif

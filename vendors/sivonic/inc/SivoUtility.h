@@ -9,6 +9,10 @@ SIVO_EXTERN_C_BEGIN
 extern const UINT32 _SivoCrc32Table[256];
 UINT32 SivoUtility_Crc32(const void *pBuf, UINT32 Size);
 
+/* A fatal parameter error (a missing host or device, an impossible transfer):
+ * stops the run in an endless loop, without a message. */
+void SivoUtility_FatalStop(void) __attribute__((noreturn));
+
 /* The utility runs without a kernel: the semaphore is never used. */
 typedef struct _SIVO_KAL_SEM_t_ {
     UINT32 Reserved[8];
