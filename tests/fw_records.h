@@ -47,6 +47,9 @@ constexpr uint32_t kInfoName = 0, kInfoChipSize = 4, kInfoPageSize = 6, kInfoSpa
 enum Timing { tCLS, tALS, tCS, tDS, tCLH, tALH, tCH, tDH, tWP, tWH, tWB, tRR, tRP, tREH, tRB,
               tCEH, tREA, tCLR, tWHR, tIR, tWW, tRHZ, tAR, kTimings };
 
+// g_FioBuf, the bounce buffer: the main scratch area, then the spare one.
+constexpr uint32_t kFioBufSpare = 0x20000, kFioBufBytes = 0x80000;
+
 // SivoRTSL_DmaCtrl (SIVO_RTSL_DMA_CTRL_s): the flash DMA channel's latched words.
 constexpr uint32_t kDmaChanStatus = 0, kDmaChanSpareStatus = 4;
 

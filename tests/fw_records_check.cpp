@@ -82,6 +82,9 @@ SAME(kInfoTimings + tRHZ, SIVO_NAND_DEV_INFO_s, tRHZ);
 SAME(kInfoTimings + tAR, SIVO_NAND_DEV_INFO_s, tAR);
 SIZE(kInfoBytes, SIVO_NAND_DEV_INFO_s);
 
+static_assert(kFioBufSpare == SIVO_FIO_BUF_SPARE_OFFSET, "bounce buffer spare area");
+static_assert(kFioBufBytes == SIVO_FIO_BUF_SIZE, "bounce buffer size");
+
 SAME(kDmaChanStatus, SIVO_RTSL_DMA_CTRL_s, DmaChan[SIVO_DMA_CHANNEL_FDMA].Status);
 SAME(kDmaChanSpareStatus, SIVO_RTSL_DMA_CTRL_s, DmaChan[SIVO_DMA_CHANNEL_FDMA].SpareStatus);
 

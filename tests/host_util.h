@@ -1,5 +1,5 @@
-// Host-side helpers of the test suites: running a program, a scratch
-// directory per test, whole files.
+// Host-side helpers of the test suites: test data, running a program, a
+// scratch directory per test, whole files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,10 +11,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace fwtest {
+
+// n bytes from a seeded generator: the same seed gives the same bytes.
+inline std::vector<uint8_t> randomBytes(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> v(n);
+  for (auto& x : v) x = static_cast<uint8_t>(rng());
+  return v;
+}
 
 struct Exec {
   int status;

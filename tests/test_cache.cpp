@@ -14,6 +14,7 @@
 
 #include "cp15_trace.h"
 #include "fw_fixture.h"
+#include "fw_layout.h"
 #include "l2cc.h"
 
 namespace {
@@ -21,6 +22,7 @@ namespace {
 using board::Board;
 using board::L2cc;
 using fwtest::FirmwareTest;
+using namespace fwlayout;
 
 constexpr uint32_t kSctlrMmuAndDcache = 0x5;  // M (bit 0) and C (bit 2)
 
@@ -65,20 +67,20 @@ class CacheTest : public FirmwareTest {
   void mmuAndCacheOn() { trace_->overrideRead(0, 1, 0, 0, kSctlrMmuAndDcache); }
 
   void userRows(const std::vector<Row>& rows) {
-    const uint32_t table = b().alloc(16 * rows.size(), 4);
+    const uint32_t table = b().alloc(kMapRowBytes * rows.size(), 4);
     for (size_t i = 0; i < rows.size(); ++i) {
-      const uint32_t a = table + 16 * static_cast<uint32_t>(i);
-      b().write32(a, rows[i].va);
-      b().write32(a + 4, rows[i].pa);
-      b().write32(a + 8, rows[i].size);
-      b().write32(a + 12, rows[i].attr);
+      const uint32_t a = table + kMapRowBytes * static_cast<uint32_t>(i);
+      b().write32(a + offsetof(SIVO_MMU_MAP_INFO_s, VirtAddr), rows[i].va);
+      b().write32(a + offsetof(SIVO_MMU_MAP_INFO_s, PhysAddr), rows[i].pa);
+      b().write32(a + offsetof(SIVO_MMU_MAP_INFO_s, Size), rows[i].size);
+      b().write32(a + offsetof(SIVO_MMU_MAP_INFO_s, Attr), rows[i].attr);
     }
     setUserMap(table, static_cast<uint32_t>(rows.size()));
   }
   void setUserMap(uint32_t table, uint32_t count) {
     const uint32_t ctrl = b().sym("SivoMmuUserCtrl");
-    b().write32(ctrl + 4, table);  // pMemMapInfo
-    b().write32(ctrl + 8, count);  // MemMapNumRegion
+    b().write32(ctrl + kMmuUserMapInfo, table);
+    b().write32(ctrl + kMmuUserNumRegion, count);
   }
 
   // Replaces a hook pointer with a few ARM instructions placed in scratch RAM.
@@ -405,17 +407,17 @@ TEST_F(CacheTest, FixedRowsAreTheChipsRegisterWindows) {
                       {0xf0000000, 0xf0000000, 0x00100000, 0x611}};
   const uint32_t table = b().sym("MMU_MmioMap");
   for (uint32_t i = 0; i < std::size(want); ++i) {
-    const uint32_t a = table + 16 * i;
-    EXPECT_EQ(b().read32(a), want[i].va) << "row " << i;
-    EXPECT_EQ(b().read32(a + 4), want[i].pa) << "row " << i;
-    EXPECT_EQ(b().read32(a + 8), want[i].size) << "row " << i;
-    EXPECT_EQ(b().read32(a + 12), want[i].attr) << "row " << i;
+    const uint32_t a = table + kMapRowBytes * i;
+    EXPECT_EQ(b().read32(a + offsetof(SIVO_MMU_MAP_INFO_s, VirtAddr)), want[i].va) << "row " << i;
+    EXPECT_EQ(b().read32(a + offsetof(SIVO_MMU_MAP_INFO_s, PhysAddr)), want[i].pa) << "row " << i;
+    EXPECT_EQ(b().read32(a + offsetof(SIVO_MMU_MAP_INFO_s, Size)), want[i].size) << "row " << i;
+    EXPECT_EQ(b().read32(a + offsetof(SIVO_MMU_MAP_INFO_s, Attr)), want[i].attr) << "row " << i;
   }
 }
 
 TEST_F(CacheTest, UserMapWithoutRowsOrWithoutTableIsIgnored) {
   userRows({{kCachedVa, kCachedPa, kCachedSize, 0}});
-  const uint32_t table = b().read32(b().sym("SivoMmuUserCtrl") + 4);
+  const uint32_t table = b().read32(b().sym("SivoMmuUserCtrl") + kMmuUserMapInfo);
   setUserMap(table, 0);
   EXPECT_EQ(call("SivoRTSL_MmuVirtToPhys", {kCachedVa}), kCachedVa) << "no rows counted";
   setUserMap(0, 1);
