@@ -780,7 +780,7 @@ inline std::ostream& operator<<(std::ostream& os, const CacheProbe::Op& o) {
 
 class TransferSetUp : public StandIn, public ::testing::WithParamInterface<TxCase> {};
 
-TEST_P(TransferSetUp, RecordDescriptorsAndArming) {
+TEST_P(TransferSetUp, RecordCacheMaintenanceAndArming) {
   const TxCase& c = GetParam();
   Fw fw(b());
   setUpLinkedDevice(b());
@@ -794,9 +794,8 @@ TEST_P(TransferSetUp, RecordDescriptorsAndArming) {
   b().write32(fw.tx + kTxBank, 0x11111111);
   b().write32(fw.tx + kTxDest, 0x22222222);
   b().write32(fw.tx + kTxDescXferId, 0x33333333);
-  const std::vector<uint8_t> scratchBefore = b().bytes(fw.fioBuf, 0x20000 + 4 * 64 + 64);
+  const std::vector<uint8_t> scratchBefore = b().bytes(fw.fioBuf, kFioBufSpare + 4 * 64 + 64);
 
-  const uint32_t fioCtrlBefore = r(kFioCtrl);
   CacheProbe cache(b());
   logged(c.program ? "SivoRTSL_NandProgram" : "SivoRTSL_NandRead",
          {fw.host, c.addrHi, addr, mainBuf, spareBuf, mainLen, spareLen, c.area});
@@ -823,38 +822,40 @@ TEST_P(TransferSetUp, RecordDescriptorsAndArming) {
   const uint32_t xMain = hasMain ? mainBuf : fw.fioBuf;
   const uint32_t xSpare = hasSpare ? spareBuf : fw.fioBuf + kFioBufSpare;
 
-  std::vector<Write> expected;
-  if (c.area <= 1) {
-    expected.push_back({kFioCtrl, (fioCtrlBefore | 0x10) & ~0x6cu});
-  } else {
-    expected.push_back({kFioDsmCtrl, 0x80000094});
-    expected.push_back({kFioCtrl, 0x54});
-    expected.push_back({kFdmaDsmCtrl, 0x80000094});
-  }
-  const uint32_t ctrl = (c.program ? 0x07E00560u : 0x07E00360u) | ((c.addrHi & 3) << 28);
+  // The NAND control word, the descriptors' buffers, sizes, direction, width
+  // and burst against the flash I/O DMA word: the flash path's models refuse
+  // a transfer that gets one of them wrong, and BCH on or off shows in the
+  // cells (Transfer, in the board suite). What neither can see follows.
+
+  // Only the low two bits of AddrHi reach the controller.
+  EXPECT_EQ((r(kNandCtrl) & NandCtrl::kCtrlAddressHiMask) >> NandCtrl::kCtrlAddressHiShift, c.addrHi & 3);
+
+  // The flash DMA is armed, then the flash I/O DMA started, in this order,
+  // with nothing after the start.
   const uint32_t mainDesc = b().sym("g_MainDmaReq"), spareDesc = b().sym("g_SpareDmaReq");
   const uint32_t total = xMainLen + xSpareLen;
-  expected.insert(expected.end(), {{kNandInt, 0},
-                                   {kNandCtrl, ctrl},
-                                   {kFdmaMainStatus, 0},
-                                   {kFdmaSpareStatus, 0},
-                                   {kFdmaMainDesc, mainDesc},
-                                   {kFdmaSpareDesc, spareDesc},
-                                   {kFdmaMainCtrl, 0xC0000000},
-                                   {kFioDmaAddr, addr},
-                                   {kFioDmaCtrl, (c.program ? 0xC6C00000u : 0x86800000u) | total}});
-  EXPECT_EQ(writes(b()), expected);
+  const std::vector<Write> start = {{kFdmaMainStatus, 0},
+                                    {kFdmaSpareStatus, 0},
+                                    {kFdmaMainDesc, mainDesc},
+                                    {kFdmaSpareDesc, spareDesc},
+                                    {kFdmaMainCtrl, FlashDma::kCtrlEnable | FlashDma::kCtrlDescMode},
+                                    {kFioDmaAddr, addr},
+                                    {kFioDmaCtrl, (c.program ? 0xC6C00000u : 0x86800000u) | total}};
+  const std::vector<Write> w = writes(b());
+  ASSERT_GE(w.size(), start.size());
+  EXPECT_EQ(std::vector<Write>(w.end() - static_cast<std::ptrdiff_t>(start.size()), w.end()), start);
 
-  // Descriptors: FIFO on the device side, buffers on the memory side.
-  const uint32_t mainCtrl = c.program ? 0x017E0007u : 0x01B60007u;
-  const std::vector<uint32_t> wantMain = {c.program ? xMain : kFifo, c.program ? kFifo : xMain, 0,
-                                          b().sym("g_MainDmaRpt"), xMainLen, mainCtrl};
-  const std::vector<uint32_t> wantSpare = {c.program ? xSpare : kFifo, c.program ? kFifo : xSpare, 0,
-                                           b().sym("g_SpareDmaRpt"), xSpareLen, 0};
-  for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(b().read32(mainDesc + 4 * i), wantMain[i]) << "main descriptor word " << i;
-    EXPECT_EQ(b().read32(spareDesc + 4 * i), wantSpare[i]) << "spare descriptor word " << i;
-  }
+  // Each descriptor names its own report word; the main one stops and
+  // interrupts on an error, ends the chain and moves one way only; the spare
+  // one carries no control bits.
+  using board::DmaDescriptor;
+  EXPECT_EQ(b().read32(mainDesc + kDescReport), b().sym("g_MainDmaRpt"));
+  EXPECT_EQ(b().read32(spareDesc + kDescReport), b().sym("g_SpareDmaRpt"));
+  const uint32_t mainCtrl = b().read32(mainDesc + kDescCtrl);
+  const uint32_t unseen = DmaDescriptor::kStopOnError | DmaDescriptor::kIrqOnError | DmaDescriptor::kEndOfChain;
+  EXPECT_EQ(mainCtrl & unseen, unseen);
+  EXPECT_EQ(mainCtrl & (c.program ? DmaDescriptor::kWriteMem : DmaDescriptor::kReadMem), 0u);
+  EXPECT_EQ(b().read32(spareDesc + kDescCtrl), 0u);
 
   // Cache maintenance before the engine is armed: the buffers (cleaned for a
   // program, cleaned and invalidated for a read), main then spare, then each
@@ -863,8 +864,8 @@ TEST_P(TransferSetUp, RecordDescriptorsAndArming) {
   const std::vector<CacheProbe::Op> wantCache = {
       {bufferOp, xMain, xMainLen, 0, false},
       {bufferOp, xSpare, xSpareLen, 0, false},
-      {"SivoRTSL_CacheCleanDataCacheRange", mainDesc, 24, 0, false},
-      {"SivoRTSL_CacheCleanDataCacheRange", spareDesc, 24, 0, false}};
+      {"SivoRTSL_CacheCleanDataCacheRange", mainDesc, kDescBytes, 0, false},
+      {"SivoRTSL_CacheCleanDataCacheRange", spareDesc, kDescBytes, 0, false}};
   EXPECT_EQ(cache.ops, wantCache);
   const std::vector<board::MmioAccess>& mmio = b().mmioLog();
   const size_t arming = static_cast<size_t>(
