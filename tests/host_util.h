@@ -17,6 +17,13 @@
 
 namespace fwtest {
 
+// A 32-bit word as 0x and eight hex digits.
+inline std::string hex32(uint32_t v) {
+  char s[16];
+  std::snprintf(s, sizeof s, "0x%08x", v);
+  return s;
+}
+
 // n bytes from a seeded generator: the same seed gives the same bytes.
 inline std::vector<uint8_t> randomBytes(size_t n, uint32_t seed) {
   std::mt19937 rng(seed);

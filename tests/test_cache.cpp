@@ -35,11 +35,7 @@ struct Row {
   uint32_t va, pa, size, attr;
 };
 
-std::string hex(uint32_t v) {
-  char s[16];
-  std::snprintf(s, sizeof s, "0x%08x", v);
-  return s;
-}
+using fwtest::hex32;
 
 std::string l2Name(uint32_t offset) {
   switch (offset) {
@@ -50,7 +46,7 @@ std::string l2Name(uint32_t offset) {
     case L2cc::kCleanWay: return "L2 CLEANWAY";
     case L2cc::kCleanInvalidateLinePa: return "L2 CLEANINV";
     case L2cc::kCleanInvalidateWay: return "L2 CLEANINVWAY";
-    default: return "L2 " + hex(offset);
+    default: return "L2 " + hex32(offset);
   }
 }
 
@@ -118,11 +114,11 @@ class CacheTest : public FirmwareTest {
   void drain() {
     for (; cp15_seen_ < trace_->ops().size(); ++cp15_seen_) {
       const board::Cp15Op& op = trace_->ops()[cp15_seen_];
-      timeline_.push_back(op.name() == "DSB" ? "DSB" : op.name() + " " + hex(op.value));
+      timeline_.push_back(op.name() == "DSB" ? "DSB" : op.name() + " " + hex32(op.value));
     }
     for (; l2_seen_ < l2().log().size(); ++l2_seen_) {
       const L2cc::Op& op = l2().log()[l2_seen_];
-      timeline_.push_back(op.offset == L2cc::kCacheSync ? "SYNC" : l2Name(op.offset) + " " + hex(op.value));
+      timeline_.push_back(op.offset == L2cc::kCacheSync ? "SYNC" : l2Name(op.offset) + " " + hex32(op.value));
     }
   }
 
@@ -142,7 +138,7 @@ void append(Events& e, const Events& more) { e.insert(e.end(), more.begin(), mor
 // One L1 operation per line from first for n lines.
 Events l1(const std::string& op, uint32_t first, unsigned n) {
   Events e;
-  for (unsigned i = 0; i < n; ++i) e.push_back(op + " " + hex(first + 32 * i));
+  for (unsigned i = 0; i < n; ++i) e.push_back(op + " " + hex32(first + 32 * i));
   return e;
 }
 
@@ -154,7 +150,7 @@ Events l2Step(const std::string& reg, uint32_t first_pa, unsigned n, bool partia
   Events e{"ENTER"};
   for (unsigned i = 0; i < n; ++i) {
     const bool partial = (i == 0 && partial_first) || (i == n - 1 && partial_last);
-    e.push_back((partial ? std::string("L2 CLEANINV") : reg) + " " + hex(first_pa + 32 * i));
+    e.push_back((partial ? std::string("L2 CLEANINV") : reg) + " " + hex32(first_pa + 32 * i));
     if (i % 16 == 15 || i == n - 1) append(e, {"EXIT", "ENTER"});
   }
   append(e, {"SYNC", "EXIT"});
@@ -174,7 +170,7 @@ TEST_F(CacheTest, WholeCacheIsCleanedAndInvalidatedBySetAndWay) {
   const Events e = events("SivoRTSL_CacheInvalidateEntireDataCache", {});
   Events expected;
   for (uint32_t way = 0; way < 4; ++way)
-    for (uint32_t set = 0; set < 256; ++set) expected.push_back("DCCISW " + hex(way << 30 | set << 5));
+    for (uint32_t set = 0; set < 256; ++set) expected.push_back("DCCISW " + hex32(way << 30 | set << 5));
   expected.push_back("DSB");
   EXPECT_EQ(e, expected) << "L2 off: no L2 work, 1024 clean-and-invalidate operations, one barrier";
 }

@@ -31,14 +31,10 @@ using namespace fwlayout;
 constexpr uint32_t ds0(unsigned g) { return kRct + kRctDriveStrength + 8 * g; }
 constexpr uint32_t ds1(unsigned g) { return ds0(g) + 4; }
 
-std::string hex(uint32_t v) {
-  char s[16];
-  std::snprintf(s, sizeof s, "0x%08x", v);
-  return s;
-}
+using fwtest::hex32;
 
-std::string W(uint32_t addr, uint32_t value) { return "W " + hex(addr) + " " + hex(value); }
-std::string R(uint32_t addr) { return "R " + hex(addr); }
+std::string W(uint32_t addr, uint32_t value) { return "W " + hex32(addr) + " " + hex32(value); }
+std::string R(uint32_t addr) { return "R " + hex32(addr); }
 
 // The board's pin table as the board documents it, group by group: low, middle
 // and high planes, direction, mask, level, pull enable, pull direction, DS0, DS1.
