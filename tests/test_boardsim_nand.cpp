@@ -11,8 +11,11 @@
 #include <random>
 #include <string>
 
+#include "board.h"
+#include "fio.h"
 #include "host_util.h"
 #include "nand_chip.h"
+#include "nand_ctrl.h"
 #include "nand_faults.h"
 
 namespace {
@@ -81,12 +84,18 @@ INSTANTIATE_TEST_SUITE_P(Table, NandUsage, ::testing::Values(
     "--flip 1:64:0:1" IMAGE,
     "--flip 4096:0:0:1" IMAGE,
     "--flip 1:2:3:1:5" IMAGE,
-    "--flip 1:2:3:-1" IMAGE));
+    "--flip 1:2:3:-1" IMAGE,
+    "--dma-error" IMAGE,
+    "--dma-error 5" IMAGE,
+    "--dma-error 4096:0" IMAGE,
+    "--dma-error 1:64" IMAGE,
+    "--write-protect=1" IMAGE));
 
 TEST(NandOptions, BoundaryValuesAreAcceptedAndTheRunStarts) {
   const Exec e = run(boardsim() +
                      " --factory-bad 0,4095 --factory-bad 0x10 --fail-program 4095:63"
                      " --fail-program 0:0 --fail-erase 0 --flip 4095:63:3:7 --flip 0:0:0:1"
+                     " --dma-error 4095:63 --write-protect --dma-error 0:0"
                      " --max-instructions 100" IMAGE " 2>&1");
   EXPECT_EQ(e.status, 2) << "the budget stops it; no usage error\n" << e.out;
 }
@@ -98,11 +107,19 @@ TEST(NandOptions, FaultsReachTheChip) {
   for (const auto& [opt, value] : std::vector<std::pair<const char*, const char*>>{
            {"--factory-bad", "4,0x20"}, {"--factory-bad", "7"}, {"--fail-program", "7:3"},
            {"--fail-program", "8:63"}, {"--fail-erase", "9"}, {"--flip", "2:1:3:7"},
-           {"--flip", "2:1:0:2"}}) {
-    ASSERT_TRUE(faults.add(opt, value, &err)) << opt << " " << value << ": " << err;
+           {"--flip", "2:1:0:2"}, {"--dma-error", "3:4"}, {"--write-protect", nullptr}}) {
+    ASSERT_TRUE(faults.add(opt, value, &err)) << opt << " " << (value ? value : "") << ": " << err;
   }
-  NandChip chip;
-  faults.apply(chip);
+  board::Board b;
+  faults.apply(b);
+  NandChip& chip = b.nandChip();
+  EXPECT_TRUE(b.device<board::NandCtrl>()->writeProtectForced());
+  const auto& dma = b.device<board::FlashIo>()->dmaErrors();
+  ASSERT_EQ(dma.size(), 1u);
+  EXPECT_EQ(dma[0].block, 3u);
+  EXPECT_EQ(dma[0].page, 4u);
+  EXPECT_FALSE(dma[0].once);
+  chip.setWriteProtect(false);  // the controller drives the line; the chip alone obeys this
 
   for (uint32_t b : {4u, 32u, 7u}) {
     EXPECT_TRUE(chip.isFactoryBad(b)) << b;

@@ -247,9 +247,14 @@ uint32_t Board::reg(int uc_reg) const {
 void Board::setReg(int uc_reg, uint32_t value) { uc_reg_write(uc_, uc_reg, &value); }
 
 void Board::addDevice(std::unique_ptr<Device> device) {
-  devices_.erase(std::remove_if(devices_.begin(), devices_.end(),
-                                [&](const auto& d) { return d->base() == device->base(); }),
-                 devices_.end());
+  for (auto it = devices_.begin(); it != devices_.end();) {
+    if ((*it)->base() == device->base()) {
+      retired_.push_back(std::move(*it));
+      it = devices_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   device->attach(this);
   const uint32_t first = device->base() & ~(kPageSize - 1);
   const uint32_t last = (device->base() + device->size() - 1) & ~(kPageSize - 1);

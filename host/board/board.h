@@ -20,6 +20,8 @@
 
 namespace board {
 
+class FlashIo;
+class NandChip;
 class Uart;
 
 enum class StopKind {
@@ -118,7 +120,9 @@ class Board {
   uc_engine* uc() { return uc_; }
 
   // Devices.
-  void addDevice(std::unique_ptr<Device> device);  // replaces a block at the same base
+  // Replaces a block at the same base. The replaced block stays alive,
+  // unmapped, so that peers linked to it at assembly never dangle.
+  void addDevice(std::unique_ptr<Device> device);
   Device* deviceAt(uint32_t addr) const;
   // A register as the host sees it: straight to the block, not logged, not
   // checked. For test set-up and inspection; an address no block answers
@@ -132,6 +136,13 @@ class Board {
   Uart& uart() const;
   const std::string& console() const;
   void resetDevices();
+
+  // The flash path as assembled (a block a test replaced keeps its state).
+  // Polls of a done flag that read "not done" after each flash operation
+  // starts (flash_completion.h); tests keep it at 1 or more.
+  void setFlashCompletionPolls(unsigned k);
+  unsigned flashCompletionPolls() const;
+  NandChip& nandChip() const;
 
   // Register accesses, logged while enabled.
   void setMmioLogging(bool on) { log_mmio_ = on; }
@@ -171,6 +182,9 @@ class Board {
   std::unique_ptr<uint8_t[]> ram_snapshot_;
   uc_context* ctx_snapshot_ = nullptr;
   std::vector<std::unique_ptr<Device>> devices_;
+  std::vector<std::unique_ptr<Device>> retired_;  // replaced blocks
+  FlashIo* flash_io_ = nullptr;
+  NandChip* nand_chip_ = nullptr;
   std::vector<std::unique_ptr<Page>> pages_;
   ElfFile elf_;
   uint32_t scratch_next_ = kScratchBase;

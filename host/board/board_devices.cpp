@@ -15,6 +15,16 @@
 namespace board {
 
 void Board::installDevices() {
+  auto fio = std::make_unique<FlashIo>();
+  auto nand = std::make_unique<NandCtrl>();
+  auto fdma = std::make_unique<FlashDma>();
+  auto i2s = std::make_unique<I2s>();
+  flash_io_ = fio.get();
+  nand_chip_ = &nand->chip();
+  nand->connect(fio.get(), &fio->completion());
+  fdma->connect(&fio->completion());
+  fio->connect(nand.get(), fdma.get(), i2s.get());
+
   addDevice(std::make_unique<Uart>());
   addDevice(std::make_unique<ClockResetBlock>());
   addDevice(std::make_unique<Gpio>(0));
@@ -27,11 +37,18 @@ void Board::installDevices() {
   addDevice(std::make_unique<Vic>(1));
   addDevice(std::make_unique<Vic>(2));
   addDevice(std::make_unique<L2cc>());
-  addDevice(std::make_unique<FlashIo>());
-  addDevice(std::make_unique<NandCtrl>());
-  addDevice(std::make_unique<FlashDma>());
-  addDevice(std::make_unique<I2s>());
+  addDevice(std::move(fio));
+  addDevice(std::move(nand));
+  addDevice(std::move(fdma));
+  addDevice(std::move(i2s));
+  flash_io_->completion().attach(this);
   addSoftResetListener([this](uint32_t offset, uint32_t value) { flashSoftResetWritten(*this, offset, value); });
 }
+
+void Board::setFlashCompletionPolls(unsigned k) { flash_io_->completion().setPolls(k); }
+
+unsigned Board::flashCompletionPolls() const { return flash_io_->completion().polls(); }
+
+NandChip& Board::nandChip() const { return *nand_chip_; }
 
 }  // namespace board

@@ -1,5 +1,7 @@
 #include "fdma.h"
 
+#include "flash_completion.h"
+
 namespace board {
 
 FlashDma::FlashDma() : Device("fdma", kBase, 0x1000) {}
@@ -36,6 +38,13 @@ uint32_t* FlashDma::word(uint32_t offset) {
 }
 
 uint32_t FlashDma::read(uint32_t offset) {
+  const bool channel = offset == kMainStatus || offset == kSpareStatus;
+  if (completion_ && (channel || offset == kIrqStatus)) {
+    completion_->poll(true);
+    if (channel && completion_->pending() == FlashCompletion::Op::kCommand) {
+      completion_->resultRead("flash DMA channel status");
+    }
+  }
   if (offset == kIrqStatus) return irqStatus();
   return *word(offset);
 }
@@ -43,6 +52,9 @@ uint32_t FlashDma::read(uint32_t offset) {
 void FlashDma::write(uint32_t offset, uint32_t value) {
   // A block held in reset ignores its bus; IrqStatus is derived, not stored.
   if (held_ || offset == kIrqStatus) return;
+  if (completion_ && (offset == kMainStatus || offset == kSpareStatus)) {
+    completion_->statusCleared("flash DMA channel status");
+  }
   *word(offset) = value;
 }
 

@@ -7,6 +7,8 @@
 //
 // IrqStatus bit 0 is not a register of its own: it reads 1 while either
 // channel status is non-zero, so it drops once software has zeroed both.
+// IrqStatus and the channel statuses are done flags of a page transfer
+// (flash_completion.h): they read as before until the transfer is seen done.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,8 @@ struct DmaDescriptor {
   static constexpr uint32_t kNoBusAddrInc = 1u << 21;
   static constexpr uint32_t kReadMem = 1u << 22, kWriteMem = 1u << 23, kEndOfChain = 1u << 24;
 };
+
+class FlashCompletion;
 
 class FlashDma : public Device {
  public:
@@ -56,6 +60,9 @@ class FlashDma : public Device {
   static constexpr uint32_t kDsmEnable = 1u << 31;
 
   FlashDma();
+
+  // Linked once where the board is assembled.
+  void connect(FlashCompletion* completion) { completion_ = completion; }
 
   uint32_t read(uint32_t offset) override;
   void write(uint32_t offset, uint32_t value) override;
@@ -91,6 +98,7 @@ class FlashDma : public Device {
   };
   uint32_t* word(uint32_t offset);
 
+  FlashCompletion* completion_ = nullptr;
   State state_;
   bool held_ = false;
 };

@@ -25,15 +25,23 @@ constexpr uint32_t kFlashReset = 1u << 0, kFioReset1 = 1u << 3;
 
 FlashIo::FlashIo() : Device("fio", kBase, kSize) {}
 
+void FlashIo::connect(NandCtrl* nand, FlashDma* fdma, I2s* i2s) {
+  nand_ = nand;
+  fdma_ = fdma;
+  i2s_ = i2s;
+}
+
 void FlashIo::reset() {
   state_ = State{};
   held_ = false;
+  completion_.drop();
 }
 
 void FlashIo::holdInReset(bool held) {
   if (held == held_) return;
   state_ = State{};
   held_ = held;
+  completion_.drop();
 }
 
 void FlashIo::injectDmaError(uint32_t block, uint32_t page, DmaDirection dir, bool once) {
@@ -46,9 +54,14 @@ uint32_t FlashIo::read(uint32_t offset) {
     case kFioStatus: return state_.fioStatus;
     case kDmaCtrl: return state_.dmaCtrl;
     case kDmaAddr: return state_.dmaAddr;
-    case kDmaStatus: return state_.dmaStatus;
+    case kDmaStatus:
+      completion_.poll(true);
+      if (completion_.pending() == FlashCompletion::Op::kCommand) completion_.resultRead("DmaStatus");
+      return state_.dmaStatus;
     case kDsmCtrl: return state_.dsmCtrl;
-    case kEccRpt: return state_.eccRpt;
+    case kEccRpt:
+      completion_.resultRead("EccRpt");
+      return state_.eccRpt;
     default: {
       const auto it = state_.other.find(offset);
       return it == state_.other.end() ? 0 : it->second;
@@ -71,9 +84,15 @@ void FlashIo::write(uint32_t offset, uint32_t value) {
       if (value & kDmaEnable) startTransfer();
       break;
     case kDmaAddr: state_.dmaAddr = value; break;
-    case kDmaStatus: state_.dmaStatus = value; break;
+    case kDmaStatus:
+      completion_.statusCleared("DmaStatus");
+      state_.dmaStatus = value;
+      break;
     case kDsmCtrl: state_.dsmCtrl = value; break;
-    case kEccRpt: state_.eccRpt = value; break;
+    case kEccRpt:
+      completion_.statusCleared("EccRpt");
+      state_.eccRpt = value;
+      break;
     default: state_.other[offset] = value; break;
   }
 }
@@ -182,26 +201,51 @@ bool FlashIo::takeDmaFault(const Transfer& t) {
   return false;
 }
 
+std::string FlashIo::unclearedStatus() const {
+  std::string bits;
+  const auto add = [&](const std::string& what) { bits += (bits.empty() ? "" : ", ") + what; };
+  char text[40];
+  if (nand_->interrupt() & NandCtrl::kCmdDoneInt) add("NAND command-done flag");
+  if (fdma_->mainStatus() != 0 || fdma_->spareStatus() != 0) {
+    add("flash DMA channel status (IrqStatus set)");
+  }
+  if (state_.dmaStatus != 0) {
+    std::snprintf(text, sizeof text, "DmaStatus 0x%08x", state_.dmaStatus);
+    add(text);
+  }
+  if (state_.eccRpt != 0) {
+    std::snprintf(text, sizeof text, "EccRpt 0x%08x", state_.eccRpt);
+    add(text);
+  }
+  return bits;
+}
+
 void FlashIo::startTransfer() {
   Board* b = board();
-  auto* nand = b->device<NandCtrl>();
-  auto* fdma = b->device<FlashDma>();
-  if (!nand || !fdma) {
+  if (!nand_ || !fdma_) {
     b->requestStop("flash transfer on a board without the NAND controller or the flash DMA");
     return;
   }
-  if (const auto* i2s = b->device<I2s>(); i2s && i2s->blocksFlashDma()) {
+  NandCtrl& nand = *nand_;
+  FlashDma& fdma = *fdma_;
+  if (i2s_ && i2s_->blocksFlashDma()) {
     char text[112];
     std::snprintf(text, sizeof text,
                   "flash transfer while the I2S mode register still holds 0x%x "
                   "(FDMA-burst or DMA-boot-select set)",
-                  i2s->mode());
+                  i2s_->mode());
     b->violation(text);
   }
-  nand->checkDoneFlagClear("flash transfer");
-  if (fdma->mainStatus() != 0 || fdma->spareStatus() != 0) {
-    b->violation("flash transfer started while a flash DMA channel status of the last one is "
-                 "not cleared (IrqStatus already set)");
+  // The driver would read this transfer's results mixed with the last one's.
+  std::string refusal;
+  if (completion_.pending() != FlashCompletion::Op::kNone) {
+    b->violation("flash transfer started before the last operation was seen done");
+    completion_.flush();
+    refusal = "started before the last operation was seen done";
+  } else if (const std::string bits = unclearedStatus(); !bits.empty()) {
+    b->violation("flash transfer started over uncleared status bits of the last operation: " +
+                  bits);
+    refusal = "started over uncleared status bits: " + bits;
   }
 
   Transfer t;
@@ -209,13 +253,14 @@ void FlashIo::startTransfer() {
   t.program = (state_.dmaCtrl & kDmaReadMem) != 0;
   t.split = (state_.dsmCtrl & kDsmEnable) != 0;
   t.ecc = (state_.fioCtrl & kBchEnable) != 0;
-  t.flashAddr = (uint64_t{nand->addressHigh()} << 32) | state_.dmaAddr;
+  t.flashAddr = (uint64_t{nand.addressHigh()} << 32) | state_.dmaAddr;
   t.byteCount = state_.dmaCtrl & kTxByteCountMask;
-  t.mainDescAddr = fdma->mainDescAddr();
-  t.spareDescAddr = fdma->spareDescAddr();
+  t.mainDescAddr = fdma.mainDescAddr();
+  t.spareDescAddr = fdma.spareDescAddr();
 
   bool addr_error = false;
-  t.error = checkRequest(t, *nand, *fdma, &addr_error);
+  t.error = refusal.empty() ? checkRequest(t, nand, fdma, &addr_error) : refusal;
+  if (t.error.empty()) checkGeometry(t);
   if (!t.error.empty()) {
     t.dmaStatus = kDmaDone | kAddrError;
     t.mainStatus = t.spareStatus = FlashDma::kDone | FlashDma::kAddrError;
@@ -227,9 +272,31 @@ void FlashIo::startTransfer() {
     t.spareStatus = FlashDma::kDone;
     t.nandStatus = NandCtrl::kControllerFailed;
   } else {
-    runPages(t, *nand);
+    runPages(t, nand);
   }
-  finish(t, *nand, *fdma);
+  last_ = t;
+  // A refused restart completes at once, over the stale words a driver could
+  // already have taken for its completion.
+  completion_.start(FlashCompletion::Op::kTransfer, [this, t] { finish(t); }, !refusal.empty());
+}
+
+// The chip's page cache holds at most four pages of one block: the real
+// controller would wrap or stop where the model carries on.
+void FlashIo::checkGeometry(const Transfer& t) {
+  const uint64_t first = t.flashAddr / G::kMain;
+  const uint64_t last = first + t.pages - 1;
+  char text[112];
+  if (t.pages > kMaxPagesPerTransfer) {
+    std::snprintf(text, sizeof text, "flash transfer moves %u pages; the chip takes at most %u",
+                  t.pages, kMaxPagesPerTransfer);
+    board()->violation(text);
+  }
+  if (first / G::kPagesPerBlock != last / G::kPagesPerBlock) {
+    std::snprintf(text, sizeof text, "flash transfer crosses from block %llu into block %llu",
+                  static_cast<unsigned long long>(first / G::kPagesPerBlock),
+                  static_cast<unsigned long long>(last / G::kPagesPerBlock));
+    board()->violation(text);
+  }
 }
 
 void FlashIo::runPages(Transfer& t, NandCtrl& nand) {
@@ -283,8 +350,10 @@ void FlashIo::runPages(Transfer& t, NandCtrl& nand) {
   }
 }
 
-void FlashIo::finish(Transfer& t, NandCtrl& nand, FlashDma& fdma) {
+void FlashIo::finish(const Transfer& t) {
   Board* b = board();
+  NandCtrl& nand = *nand_;
+  FlashDma& fdma = *fdma_;
   state_.dmaStatus = t.dmaStatus;
   state_.eccRpt = t.eccRpt;
   state_.dmaCtrl &= ~kDmaEnable;
@@ -300,7 +369,6 @@ void FlashIo::finish(Transfer& t, NandCtrl& nand, FlashDma& fdma) {
   } else {
     nand.completeOperation(t.nandStatus);
   }
-  last_ = t;
 }
 
 void flashSoftResetWritten(Board& board, uint32_t offset, uint32_t value) {

@@ -4,7 +4,8 @@
 // RAM, sets the NAND controller's control word (nand_ctrl.h), writes the
 // flash byte address into DmaAddr and then DmaCtrl with DmaEnable (bit 31).
 // On that write the model performs the whole transfer at once, between the
-// chip and RAM, and posts every completion word together:
+// chip and RAM; the completion words are posted together once software has
+// polled a done flag long enough (flash_completion.h):
 //   - flash DMA main and spare channel statuses (done, byte count, errors),
 //     with the engine's IrqStatus bit 0 following them;
 //   - DmaStatus here (DmaDone bit 24 and the byte count; AddrError bit 25,
@@ -43,10 +44,12 @@
 // or DMA-boot-select (the transfer still runs, so the run goes on and the
 // violation is what a test sees); a transfer while the flash blocks are held
 // in soft reset (nothing happens then, as on the real bus); a transfer
-// started while the last operation's NAND done flag or a flash DMA channel
-// status is still set (the real engines would raise the flag the driver waits
-// for before this transfer is done); a program without WriteStatusUpdate
-// (see nand_ctrl.h).
+// started before the last operation was seen done, or over its uncleared
+// status bits (NAND done flag, flash DMA channel statuses, DmaStatus,
+// EccRpt): refused as well, completing like an inconsistent request, since
+// the driver would read this transfer's results mixed with the last one's;
+// a transfer that crosses a block boundary or moves more than 4 pages (it
+// still runs); a program without WriteStatusUpdate (see nand_ctrl.h).
 #pragma once
 
 #include <cstdint>
@@ -56,10 +59,12 @@
 
 #include "device.h"
 #include "fdma.h"
+#include "flash_completion.h"
 
 namespace board {
 
 class Board;
+class I2s;
 class NandCtrl;
 
 class FlashIo : public Device {
@@ -111,7 +116,16 @@ class FlashIo : public Device {
     uint32_t dmaStatus = 0, eccRpt = 0, mainStatus = 0, spareStatus = 0, nandStatus = 0;
   };
 
+  // The largest transfer the chip's page cache takes.
+  static constexpr uint32_t kMaxPagesPerTransfer = 4;
+
   FlashIo();
+
+  // The blocks a transfer involves; linked once where the board is assembled.
+  void connect(NandCtrl* nand, FlashDma* fdma, I2s* i2s);
+  // Completion of the flash path's operations, shared with the NAND
+  // controller and the flash DMA.
+  FlashCompletion& completion() { return completion_; }
 
   uint32_t read(uint32_t offset) override;
   void write(uint32_t offset, uint32_t value) override;
@@ -127,6 +141,12 @@ class FlashIo : public Device {
   void injectDmaError(uint32_t block, uint32_t page, DmaDirection dir = DmaDirection::kAny,
                       bool once = false);
   void clearDmaErrors() { dma_errors_.clear(); }
+  struct DmaFault {
+    uint32_t block, page;
+    DmaDirection dir;
+    bool once;
+  };
+  const std::vector<DmaFault>& dmaErrors() const { return dma_errors_; }
 
   uint32_t fioCtrl() const { return state_.fioCtrl; }
   uint32_t dmaCtrl() const { return state_.dmaCtrl; }
@@ -144,21 +164,22 @@ class FlashIo : public Device {
              eccRpt = 0;
     std::map<uint32_t, uint32_t> other;  // words without behaviour
   };
-  struct DmaFault {
-    uint32_t block, page;
-    DmaDirection dir;
-    bool once;
-  };
-
   void startTransfer();
+  void checkGeometry(const Transfer& t);
+  // Names the status bits of the last operation still set; empty if none.
+  std::string unclearedStatus() const;
   // Empty when the request can run; else why not. Sets *addr_error for a
   // flash address fault.
   std::string checkRequest(Transfer& t, NandCtrl& nand, FlashDma& fdma, bool* addr_error);
   bool readDescriptor(uint32_t addr, DmaDescriptor* d);
   bool takeDmaFault(const Transfer& t);
   void runPages(Transfer& t, NandCtrl& nand);
-  void finish(Transfer& t, NandCtrl& nand, FlashDma& fdma);
+  void finish(const Transfer& t);
 
+  NandCtrl* nand_ = nullptr;
+  FlashDma* fdma_ = nullptr;
+  I2s* i2s_ = nullptr;
+  FlashCompletion completion_;
   State state_;
   bool held_ = false;
   std::vector<DmaFault> dma_errors_;

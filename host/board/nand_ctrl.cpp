@@ -4,12 +4,18 @@
 
 #include "board.h"
 #include "fio.h"
+#include "flash_completion.h"
 
 namespace board {
 
 using G = NandGeometry;
 
 NandCtrl::NandCtrl() : Device("nand", kBase, kSize) {}
+
+void NandCtrl::connect(FlashIo* fio, FlashCompletion* completion) {
+  fio_ = fio;
+  completion_ = completion;
+}
 
 void NandCtrl::reset() {
   state_ = State{};
@@ -28,10 +34,18 @@ uint32_t NandCtrl::read(uint32_t offset) {
   switch (offset) {
     case kCtrl: return state_.ctrl;
     case kCommand: return state_.command;
-    case kStatus: return state_.status;
-    case kId: return state_.id;
-    case kId5: return state_.id5;
-    case kInterrupt: return state_.interrupt;
+    case kStatus:
+      if (completion_) completion_->resultRead("NAND Status");
+      return state_.status;
+    case kId:
+      if (completion_) completion_->resultRead("NAND ID");
+      return state_.id;
+    case kId5:
+      if (completion_) completion_->resultRead("NAND ID5");
+      return state_.id5;
+    case kInterrupt:
+      if (completion_) completion_->poll(false);
+      return state_.interrupt;
     case kExtCtrl: return state_.extCtrl;
     default: {
       const auto it = state_.other.find(offset);
@@ -62,7 +76,10 @@ void NandCtrl::write(uint32_t offset, uint32_t value) {
       state_.command = value;
       if ((value & kCmdMask) != 0) runCommand(value & kCmdMask);
       break;
-    case kInterrupt: state_.interrupt = value; break;
+    case kInterrupt:
+      if (completion_) completion_->statusCleared("NAND Interrupt");
+      state_.interrupt = value;
+      break;
     case kExtCtrl: state_.extCtrl = value; break;
     case kStatus:
     case kId:
@@ -73,10 +90,18 @@ void NandCtrl::write(uint32_t offset, uint32_t value) {
 }
 
 void NandCtrl::runCommand(uint32_t code) {
+  if (completion_ && completion_->pending() != FlashCompletion::Op::kNone) {
+    char text[96];
+    std::snprintf(text, sizeof text,
+                  "NAND command 0x%x issued before the last operation was seen done", code);
+    board()->violation(text);
+    completion_->flush();
+  }
   uint32_t status = kControllerFailed;
+  uint32_t id = state_.id, id5 = state_.id5;
   switch (code) {
     case kCmdReset: status = chip_.reset(); break;
-    case kCmdReadId: status = readId(); break;
+    case kCmdReadId: status = readId(&id, &id5); break;
     case kCmdErase: status = erase(); break;
     default: {
       // The image never issues other codes; the model has no behaviour for
@@ -88,23 +113,32 @@ void NandCtrl::runCommand(uint32_t code) {
     }
   }
   state_.command &= ~kCmdMask;
-  if (code == kCmdErase) {
-    completeWriteOperation(status);
+  const auto post = [this, code, status, id, id5] {
+    state_.id = id;
+    state_.id5 = id5;
+    if (code == kCmdErase) {
+      completeWriteOperation(status);
+    } else {
+      completeOperation(status);
+    }
+  };
+  if (completion_) {
+    completion_->start(FlashCompletion::Op::kCommand, post);
   } else {
-    completeOperation(status);
+    post();
   }
 }
 
 // The five-byte form leaves the fifth byte in ID5; without either form bit
 // the controller collects the maker and device codes only.
-uint32_t NandCtrl::readId() {
+uint32_t NandCtrl::readId(uint32_t* id_word, uint32_t* id5_word) {
   uint8_t id[sizeof NandChip::kId];
   const uint32_t status = chip_.readId(id);
   const bool five = (state_.extCtrl & kExtReadIdFive) != 0;
   const bool four = five || (state_.ctrl & kCtrlReadIdFour) != 0;
-  state_.id = (uint32_t{id[0]} << 24) | (uint32_t{id[1]} << 16);
-  if (four) state_.id |= (uint32_t{id[2]} << 8) | id[3];
-  if (five) state_.id5 = id[4];
+  *id_word = (uint32_t{id[0]} << 24) | (uint32_t{id[1]} << 16);
+  if (four) *id_word |= (uint32_t{id[2]} << 8) | id[3];
+  if (five) *id5_word = id[4];
   return status;
 }
 
@@ -117,8 +151,7 @@ uint32_t NandCtrl::erase() {
   const uint64_t addr = (uint64_t{addressHigh()} << 32) | (state_.command & ~kCmdMask);
   const uint64_t block = addr / G::kMain / G::kPagesPerBlock;
   if (block >= G::kBlocks || !addressingError(false).empty()) return kControllerFailed;
-  if (const auto* fio = board()->device<FlashIo>();
-      fio && (fio->dmaAddr() & ~kCmdMask) != (state_.command & ~kCmdMask)) {
+  if (fio_ && (fio_->dmaAddr() & ~kCmdMask) != (state_.command & ~kCmdMask)) {
     return kControllerFailed;
   }
   applyWriteProtect();

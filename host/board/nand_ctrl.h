@@ -1,9 +1,10 @@
 // The NAND controller block and the NAND chip behind it.
 //
-// Commands complete on the write of their code into Command: reset (2), read
-// ID (0xA) and block erase (9) run against the chip at once, the code field
-// returns to 0, Status takes the chip's status word and Interrupt bit 0
-// (command done) is set. Page reads and programs have no command code: the
+// Commands run on the write of their code into Command: reset (2), read ID
+// (0xA) and block erase (9) run against the chip at once and the code field
+// returns to 0; Status, the ID words and Interrupt bit 0 (command done) are
+// posted when software has polled Interrupt long enough
+// (flash_completion.h). Page reads and programs have no command code: the
 // flash I/O model (fio.h) runs them through readPage()/programPage() and
 // posts their completion with completeOperation().
 //
@@ -21,10 +22,10 @@
 // would put another address on the bus. So is an erase whose command address
 // differs from the flash I/O's DmaAddr.
 //
-// Every operation completes at once, so a driver that forgets to clear the
-// command-done flag before the next command or transfer would, on the real
-// controller, see the stale flag and read the results too early; here that is
-// a violation.
+// A driver that forgets to clear the command-done flag before the next
+// command or transfer would, on the real controller, see the stale flag and
+// read the results too early; here that is a violation, as is a command
+// issued before the last operation was seen done.
 //
 // The chip's own violations (a program or erase of a factory-bad block) are
 // passed on to the board as they happen.
@@ -39,6 +40,9 @@
 #include "nand_chip.h"
 
 namespace board {
+
+class FlashIo;
+class FlashCompletion;
 
 class NandCtrl : public Device {
  public:
@@ -71,6 +75,10 @@ class NandCtrl : public Device {
   static constexpr uint32_t kControllerFailed = 0x800000E0;
 
   NandCtrl();
+
+  // Linked once where the board is assembled: the flash I/O carries the
+  // erase address and the completion of every operation.
+  void connect(FlashIo* fio, FlashCompletion* completion);
 
   uint32_t read(uint32_t offset) override;
   void write(uint32_t offset, uint32_t value) override;
@@ -122,11 +130,13 @@ class NandCtrl : public Device {
 
   void runCommand(uint32_t code);
   uint32_t erase();
-  uint32_t readId();
+  uint32_t readId(uint32_t* id, uint32_t* id5);
   void applyWriteProtect();
   int transferArea() const;
   void forwardChipViolations();
 
+  FlashIo* fio_ = nullptr;
+  FlashCompletion* completion_ = nullptr;
   State state_;
   bool held_ = false;
   bool wp_forced_ = false;
