@@ -14,7 +14,6 @@
 #include "board.h"
 #include "fwimg.h"
 #include "nand_chip.h"
-#include "nand_ctrl.h"
 
 namespace campaign {
 
@@ -494,7 +493,7 @@ bool tableWriteFailed(const std::string& console) {
 class Checker {
  public:
   Checker(const Scenario& s, Board& b, const std::vector<Placed>& placed, Outcome* out)
-      : s_(s), b_(b), chip_(b.device<board::NandCtrl>()->chip()), placed_(placed), out_(out) {
+      : s_(s), b_(b), chip_(b.nandChip()), placed_(placed), out_(out) {
     for (const PageFault& f : s.failProgram) faulty_.insert(f.block);
     for (uint32_t blk : s.failErase) faulty_.insert(blk);
     for (const Flip& f : s.flips)
@@ -918,13 +917,13 @@ std::unique_ptr<Board> newBoard(const Options& opt) {
 Outcome run(const Scenario& s, const Options& opt) {
   Outcome out;
   auto b = newBoard(opt);
-  NandChip& chip = b->device<board::NandCtrl>()->chip();
+  NandChip& chip = b->nandChip();
 
   if (s.start == Start::kGarbage) writeGarbage(chip, s.garbageSeed);
   if (s.start == Start::kUsed) {
     // The same utility ran on this chip before, with other images.
     auto earlier = newBoard(opt);
-    NandChip& before = earlier->device<board::NandCtrl>()->chip();
+    NandChip& before = earlier->nandChip();
     for (uint32_t blk : s.factoryBad) before.markFactoryBad(blk);
     placeAll(*earlier, s.previous);
     earlier->runImage(opt.budget);
@@ -940,6 +939,7 @@ Outcome run(const Scenario& s, const Options& opt) {
   const board::RunResult r = b->runImage(opt.budget);
   out.stop = r.describe();
   out.console = b->console();
+  out.violations = b->violations();
   Checker(s, *b, placed, &out).check(r);
   return out;
 }

@@ -89,6 +89,7 @@ struct Outcome {
   std::vector<Finding> findings;
   std::string console;
   std::string stop;  // how the run ended
+  std::vector<std::string> violations;  // the board model's, as it recorded them
   bool has(Kind k) const {
     for (const auto& f : findings)
       if (f.kind == k) return true;

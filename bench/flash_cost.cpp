@@ -6,12 +6,6 @@ namespace {
 
 unsigned byteOf(uint32_t word, int index) { return (word >> (8 * index)) & 0xFF; }
 
-template <typename Entry>
-bool eccOn(const Entry& e) {
-  if constexpr (requires { e.ecc; }) return e.ecc;
-  else return false;
-}
-
 }  // namespace
 
 TimingCycles TimingCycles::fromWords(const std::array<uint32_t, 6>& w) {
@@ -62,7 +56,7 @@ uint32_t FlashCost::busBytes(const board::NandLogEntry& e) {
   if (e.area & NandArea::kMain) bytes += G::kMain;
   if (e.area & NandArea::kSpare) bytes += G::kSpare;
   // The BCH engine reads and writes the spare's parity with the main bytes.
-  if (eccOn(e) && !(e.area & NandArea::kSpare)) bytes += G::kSpare;
+  if (e.ecc && !(e.area & NandArea::kSpare)) bytes += G::kSpare;
   return bytes;
 }
 

@@ -18,7 +18,6 @@
 
 #include "bench_board.h"
 #include "flash_cost.h"
-#include "nand_ctrl.h"
 
 namespace {
 
@@ -83,7 +82,7 @@ std::unique_ptr<Board> freshBoard(const ImageSet& set, const board::NandChip* st
     std::fprintf(stderr, "fwbench: %s\n", err.c_str());
     std::exit(2);
   }
-  if (start) bench::copyFlash(*start, b->device<board::NandCtrl>()->chip());
+  if (start) bench::copyFlash(*start, b->nandChip());
   return b;
 }
 
@@ -106,7 +105,7 @@ Run measure(const ImageSet& set, const std::string& chip_name, const board::Nand
 
   auto timed = freshBoard(set, start);
   const std::vector<bool> erased_at_start =
-      bench::erasedBlocks(timed->device<board::NandCtrl>()->chip());
+      bench::erasedBlocks(timed->nandChip());
   const auto t0 = std::chrono::steady_clock::now();
   const board::RunResult r = timed->runImage();
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -120,9 +119,9 @@ Run measure(const ImageSet& set, const std::string& chip_name, const board::Nand
     counted->runImage();
     run.instructions = counter.count();
   }
-  const auto& log = timed->device<board::NandCtrl>()->log();
+  const auto& log = timed->nandChip().log();
   run.deterministic = timed->console() == counted->console() &&
-                      sameLog(log, counted->device<board::NandCtrl>()->log());
+                      sameLog(log, counted->nandChip().log());
 
   if (!*cost)
     *cost = std::make_unique<FlashCost>(bench::timingWords(*timed), bench::nandControllerHz(*timed));
@@ -264,7 +263,7 @@ int main(int argc, char** argv) {
   for (const ImageSet& set : sets) {
     std::unique_ptr<Board> first, second;
     runs.push_back(measure(set, "blank", nullptr, &first, &cost));
-    runs.push_back(measure(set, "again", &first->device<board::NandCtrl>()->chip(), &second, &cost));
+    runs.push_back(measure(set, "again", &first->nandChip(), &second, &cost));
   }
   for (const Run& r : runs) all_ok = all_ok && r.finished && r.violations.empty() && r.deterministic;
   const Primitives p = measurePrimitives(sets.front());

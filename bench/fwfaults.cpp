@@ -1,7 +1,8 @@
 // fwfaults: runs seeds of the fault campaign and counts what went wrong.
 //
-//   fwfaults [--elf FILE] [--budget N] [--verbose] FIRST COUNT
+//   fwfaults [--elf FILE] [--budget N] [--verbose] [--list] FIRST COUNT
 //
+// --list prints each seed's scenario without running it (to pick seeds).
 // One line per seed: "ok", or the scenario and every finding. The last line
 // holds the counts, as runs with at least one finding of each kind:
 //   counts runs=R finished=F violations=V silent=S lostmarks=L other=O failing=X
@@ -16,25 +17,31 @@
 int main(int argc, char** argv) {
   campaign::Options opt;
   opt.elf = FWPROG_ELF;
-  bool verbose = false;
+  bool verbose = false, list = false;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--elf" && i + 1 < argc) opt.elf = argv[++i];
     else if (a == "--budget" && i + 1 < argc) opt.budget = std::strtoull(argv[++i], nullptr, 0);
     else if (a == "--verbose") verbose = true;
+    else if (a == "--list") list = true;
     else if (!a.empty() && a[0] == '-') {
-      std::fprintf(stderr, "usage: fwfaults [--elf FILE] [--budget N] [--verbose] FIRST COUNT\n");
+      std::fprintf(stderr, "usage: fwfaults [--elf FILE] [--budget N] [--verbose] [--list] FIRST COUNT\n");
       return 64;
     } else args.push_back(a);
   }
   if (args.size() != 2) {
-    std::fprintf(stderr, "usage: fwfaults [--elf FILE] [--budget N] [--verbose] FIRST COUNT\n");
+    std::fprintf(stderr, "usage: fwfaults [--elf FILE] [--budget N] [--verbose] [--list] FIRST COUNT\n");
     return 64;
   }
   const uint64_t first = std::strtoull(args[0].c_str(), nullptr, 0);
   const uint64_t count = std::strtoull(args[1].c_str(), nullptr, 0);
 
+  if (list) {
+    for (uint64_t seed = first; seed < first + count; ++seed)
+      std::printf("%s\n", campaign::describe(campaign::generate(seed)).c_str());
+    return 0;
+  }
   uint64_t runs = 0, finished = 0, violations = 0, silent = 0, lost = 0, other = 0, failing = 0;
   for (uint64_t seed = first; seed < first + count; ++seed) {
     const campaign::Scenario s = campaign::generate(seed);
