@@ -88,15 +88,4 @@ double nandControllerHz(const Board& b) {
   return rct ? rct->pllOutputHz(board::ClockResetBlock::kCore) / 2 : 0;
 }
 
-InstructionCounter::InstructionCounter(Board& b) : board_(b) {
-  uc_hook_add(b.uc(), &hook_, UC_HOOK_CODE, reinterpret_cast<void*>(&InstructionCounter::onCode),
-              this, 1, 0);
-}
-
-InstructionCounter::~InstructionCounter() { uc_hook_del(board_.uc(), hook_); }
-
-void InstructionCounter::onCode(uc_engine*, uint64_t, uint32_t, void* user) {
-  ++static_cast<InstructionCounter*>(user)->count_;
-}
-
 }  // namespace bench

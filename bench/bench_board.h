@@ -56,22 +56,4 @@ std::array<uint32_t, 6> timingWords(const board::Board& b);
 // The NAND controller's clock: half the core PLL.
 double nandControllerHz(const board::Board& b);
 
-// Counts every instruction the CPU executes while alive (a code hook: exact,
-// and slow, so only for runs that are not timed).
-class InstructionCounter {
- public:
-  explicit InstructionCounter(board::Board& b);
-  ~InstructionCounter();
-  InstructionCounter(const InstructionCounter&) = delete;
-  InstructionCounter& operator=(const InstructionCounter&) = delete;
-  uint64_t count() const { return count_; }
-  void clear() { count_ = 0; }
-
- private:
-  static void onCode(uc_engine*, uint64_t, uint32_t, void* user);
-  board::Board& board_;
-  uc_hook hook_ = 0;
-  uint64_t count_ = 0;
-};
-
 }  // namespace bench

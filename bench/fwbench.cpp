@@ -4,10 +4,9 @@
 //   fwbench NAME=IMAGE.bin [NAME=IMAGE.bin ...]
 //
 // Each image (symbols from the ELF file beside it) runs twice: on a blank
-// chip, and again on the flash the first run left. Every run is done twice
-// from the same start: once timed, with nothing attached to the CPU, and once
-// under an instruction counter; the NAND log and console of both must agree.
-// One table row per run goes to standard output, as Markdown, followed by the
+// chip, and again on the flash the first run left. Host seconds are those of
+// the emulated run alone; the instructions are the board's own count. One
+// table row per run goes to standard output, as Markdown, followed by the
 // cost model's inputs and a breakdown of each run's flash time.
 #include <chrono>
 #include <cmath>
@@ -40,7 +39,6 @@ struct Run {
   uint64_t instructions = 0;
   bench::LogSummary log;
   double floor = 0;
-  bool deterministic = true;
   std::vector<std::string> violations;
 };
 
@@ -86,49 +84,29 @@ std::unique_ptr<Board> freshBoard(const ImageSet& set, const board::NandChip* st
   return b;
 }
 
-bool sameLog(const std::vector<board::NandLogEntry>& a, const std::vector<board::NandLogEntry>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i].op != b[i].op || a[i].block != b[i].block || a[i].page != b[i].page ||
-        a[i].status != b[i].status)
-      return false;
-  return true;
-}
-
-// One run from `start` (null: blank). Leaves the timed board in *out for the
-// next run to start from.
+// One run from `start` (null: blank). Leaves the board in *out for the next
+// run to start from.
 Run measure(const ImageSet& set, const std::string& chip_name, const board::NandChip* start,
             std::unique_ptr<Board>* out, std::unique_ptr<FlashCost>* cost) {
   Run run;
   run.set = set.name;
   run.chip = chip_name;
 
-  auto timed = freshBoard(set, start);
-  const std::vector<bool> erased_at_start =
-      bench::erasedBlocks(timed->nandChip());
+  auto b = freshBoard(set, start);
+  const std::vector<bool> erased_at_start = bench::erasedBlocks(b->nandChip());
   const auto t0 = std::chrono::steady_clock::now();
-  const board::RunResult r = timed->runImage();
+  const board::RunResult r = b->runImage();
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   run.finished = r.finished();
   run.outcome = r.describe();
-  run.violations = timed->violations();
+  run.instructions = r.instructions;
+  run.violations = b->violations();
 
-  auto counted = freshBoard(set, start);
-  {
-    bench::InstructionCounter counter(*counted);
-    counted->runImage();
-    run.instructions = counter.count();
-  }
-  const auto& log = timed->nandChip().log();
-  run.deterministic = timed->console() == counted->console() &&
-                      sameLog(log, counted->nandChip().log());
-
-  if (!*cost)
-    *cost = std::make_unique<FlashCost>(bench::timingWords(*timed), bench::nandControllerHz(*timed));
-  countImages(*timed, bench::carriedImages(*timed), &run);
-  run.log = bench::summarize(log, **cost, erased_at_start);
+  if (!*cost) *cost = std::make_unique<FlashCost>(bench::timingWords(*b), bench::nandControllerHz(*b));
+  countImages(*b, bench::carriedImages(*b), &run);
+  run.log = bench::summarize(b->nandChip().log(), **cost, erased_at_start);
   run.floor = (*cost)->floor(run.floorPages, run.floorBlocks);
-  *out = std::move(timed);
+  *out = std::move(b);
   return run;
 }
 
@@ -143,13 +121,12 @@ struct Primitives {
 
 double perByte(Board& b, const std::string& fn, const std::vector<uint32_t>& args, uint32_t bytes) {
   b.restore();
-  bench::InstructionCounter counter(b);
   const Board::Call c = b.call(fn, args);
   if (!c.ok()) {
     std::fprintf(stderr, "fwbench: %s: %s\n", fn.c_str(), c.run.describe().c_str());
     return NAN;
   }
-  return static_cast<double>(counter.count()) / bytes;
+  return static_cast<double>(c.run.instructions) / bytes;
 }
 
 Primitives measurePrimitives(const ImageSet& set) {
@@ -221,7 +198,6 @@ void printNotes(const std::vector<Run>& runs, const FlashCost& cost, const Primi
     const double ipb = r.programmed ? static_cast<double>(r.instructions) / r.programmed : NAN;
     std::string outcome = r.finished ? "finished" : r.outcome;
     if (!r.violations.empty()) outcome += ", " + std::to_string(r.violations.size()) + " violations";
-    if (!r.deterministic) outcome += ", counted run differs";
     std::printf("| %s | %s | %llu | %.2f | %llu | %llu | %.3f | %.3f | %.3f | %llu (%.3f) | %s |\n",
                 r.set.c_str(), r.chip.c_str(), static_cast<unsigned long long>(r.programmed),
                 p.sum() > 0 ? ipb / p.sum() : NAN, static_cast<unsigned long long>(r.floorPages),
@@ -265,7 +241,7 @@ int main(int argc, char** argv) {
     runs.push_back(measure(set, "blank", nullptr, &first, &cost));
     runs.push_back(measure(set, "again", &first->nandChip(), &second, &cost));
   }
-  for (const Run& r : runs) all_ok = all_ok && r.finished && r.violations.empty() && r.deterministic;
+  for (const Run& r : runs) all_ok = all_ok && r.finished && r.violations.empty();
   const Primitives p = measurePrimitives(sets.front());
   printRows(runs);
   printNotes(runs, *cost, p);

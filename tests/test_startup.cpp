@@ -256,3 +256,58 @@ TEST_F(HandOver, RecordInPlaceBeforeTheClosingLineThenJumpToZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// The board counts instructions per translated block, which keeps the
+// budget cheap; the count must still be the instructions executed, in ARM
+// and in Thumb code (the C library's routines are Thumb), and a hang must
+// end at the budget.
+struct CountCase {
+  const char* name;
+  const char* fn;
+  uint32_t bytes;
+  bool thumb;  // the routine runs in Thumb state
+};
+
+class InstructionCount : public FirmwareTest, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(InstructionCount, EqualsAnInstructionByInstructionCount) {
+  const CountCase& c = GetParam();
+  ASSERT_EQ((b().sym(c.fn) & 1) != 0, c.thumb) << c.fn << ": not the state this row is about";
+  const uint32_t src = b().alloc(c.bytes, 8), dst = b().alloc(c.bytes, 8);
+  b().writeBytes(src, fwtest::randomBytes(c.bytes, 11).data(), c.bytes);
+  uint64_t stepped = 0;
+  uc_hook hook;
+  auto count = +[](uc_engine*, uint64_t, uint32_t, void* n) { ++*static_cast<uint64_t*>(n); };
+  ASSERT_EQ(uc_hook_add(b().uc(), &hook, UC_HOOK_CODE, reinterpret_cast<void*>(count), &stepped, 1, 0),
+            UC_ERR_OK);
+  const std::string fn = c.fn;
+  const Board::Call r = fn == "SivoUtility_Crc32" ? b().call(fn, {src, c.bytes})
+                        : fn == "memset"          ? b().call(fn, {dst, 0x5a, c.bytes})
+                                                  : b().call(fn, {dst, src, c.bytes});
+  uc_hook_del(b().uc(), hook);
+  ASSERT_TRUE(r.ok()) << r.run.describe();
+  EXPECT_GT(stepped, c.bytes / 16);
+  EXPECT_EQ(r.run.instructions, stepped);
+}
+
+// Odd lengths take the routines through their byte-wise tails.
+INSTANTIATE_TEST_SUITE_P(Routines, InstructionCount,
+                         ::testing::Values(CountCase{"ArmCrc", "SivoUtility_Crc32", 4093, false},
+                                           CountCase{"ArmCopy", "memcpy", 2051, false},
+                                           CountCase{"ThumbFill", "memset", 2051, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class Budget : public FirmwareTest {};
+
+TEST_F(Budget, EndsAHangRightAfterItIsSpent) {
+  const uint64_t budget = 100000;
+  const Board::Call c = b().call("SivoUtility_FatalStop", {}, budget);
+  EXPECT_EQ(c.run.stop, board::StopKind::kBudget) << c.run.describe();
+  EXPECT_EQ(c.run.where.rfind("SivoUtility_FatalStop", 0), 0u) << c.run.describe();
+  EXPECT_GT(c.run.instructions, budget);
+  EXPECT_LE(c.run.instructions, budget + 4) << "ran on past the block that spent the budget";
+}
+
+}  // namespace

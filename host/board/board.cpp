@@ -67,6 +67,8 @@ Board::Board() : ram_(new uint8_t[kRamSize]) {
   check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&Board::onInterrupt), this,
                     1, 0),
         "interrupt hook");
+  check(uc_hook_add(uc_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Board::onBlock), this, 1, 0),
+        "block hook");
 
   installDevices();
 }
@@ -99,9 +101,12 @@ bool Board::loadImage(const std::string& path, std::string* err, const std::stri
 
 RunResult Board::run(uint32_t begin, uint32_t until, uint64_t budget) {
   pending_stop_.reset();
-  const uc_err err = uc_emu_start(uc_, begin, until, 0, budget);
+  budget_ = budget;
+  executed_ = 0;
+  const uc_err err = uc_emu_start(uc_, begin, until, 0, 0);
   RunResult r;
   r.pc = reg(UC_ARM_REG_PC);
+  r.instructions = executed_;
   r.where = symbolize(r.pc);
   if (pending_stop_) {
     r.stop = pending_stop_->first;
@@ -371,6 +376,36 @@ bool Board::onUnmapped(uc_engine*, uc_mem_type type, uint64_t addr, int size, in
                 static_cast<unsigned long long>(addr));
   self->pending_stop_ = std::make_pair(StopKind::kUnmapped, std::string(text));
   return false;
+}
+
+void Board::onBlock(uc_engine*, uint64_t addr, uint32_t size, void* user) {
+  auto* self = static_cast<Board*>(user);
+  const uint32_t at = static_cast<uint32_t>(addr);
+  BlockCount& slot = self->block_counts_[(at >> 1) & (kBlockCountSlots - 1)];
+  self->executed_ += slot.addr == at && slot.size == size ? slot.count : self->countBlock(slot, at, size);
+  if (self->executed_ > self->budget_) [[unlikely]] self->budgetExhausted();
+}
+
+__attribute__((noinline)) uint32_t Board::countBlock(BlockCount& slot, uint32_t addr, uint32_t size) {
+  uint32_t n = size / 4;
+  if (reg(UC_ARM_REG_CPSR) & (1u << 5)) {
+    // Thumb: a halfword whose top five bits are 11101, 11110 or 11111 opens
+    // a 32-bit instruction.
+    n = 0;
+    for (uint32_t at = 0; at + 2 <= size; ++n) {
+      uint16_t half = 0;
+      if (inRam(addr + at, 2)) readBytes(addr + at, &half, 2);
+      else uc_mem_read(uc_, addr + at, &half, 2);
+      at += (half >> 11) >= 0x1d ? 4 : 2;
+    }
+  }
+  if (size <= UINT16_MAX) slot = BlockCount{addr, static_cast<uint16_t>(size), static_cast<uint16_t>(n)};
+  return n;
+}
+
+__attribute__((noinline)) void Board::budgetExhausted() {
+  if (!pending_stop_) pending_stop_ = std::make_pair(StopKind::kBudget, std::string());
+  uc_emu_stop(uc_);
 }
 
 void Board::onInterrupt(uc_engine* uc, uint32_t intno, void* user) {

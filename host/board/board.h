@@ -37,6 +37,7 @@ const char* stopKindName(StopKind kind);
 struct RunResult {
   StopKind stop = StopKind::kError;
   uint32_t pc = 0;
+  uint64_t instructions = 0;  // executed by the run (counted per translated block)
   std::string where;   // the symbol enclosing pc
   std::string detail;  // what stopped the run, for messages
   std::string registers;  // r0-r15 and CPSR, for an exception or an unmapped access
@@ -167,10 +168,14 @@ class Board {
 
  private:
   struct Page;  // one mapped MMIO page
+  struct BlockCount;
   static uint64_t mmioRead(uc_engine* uc, uint64_t offset, unsigned size, void* user);
   static void mmioWrite(uc_engine* uc, uint64_t offset, unsigned size, uint64_t value, void* user);
   static bool onUnmapped(uc_engine* uc, uc_mem_type type, uint64_t addr, int size, int64_t value, void* user);
   static void onInterrupt(uc_engine* uc, uint32_t intno, void* user);
+  static void onBlock(uc_engine* uc, uint64_t addr, uint32_t size, void* user);
+  uint32_t countBlock(BlockCount& slot, uint32_t addr, uint32_t size);
+  void budgetExhausted();
   std::string registerDump() const;
   uint32_t deviceRead(uint32_t addr, unsigned size);
   void deviceWrite(uint32_t addr, unsigned size, uint32_t value);
@@ -192,6 +197,18 @@ class Board {
   std::vector<MmioAccess> mmio_log_;
   std::vector<std::string> violations_;
   std::vector<SoftResetListener> soft_reset_listeners_;
+  // The instruction budget, kept by a hook at the start of each translated
+  // block: far cheaper than Unicorn's own count, which hooks every
+  // instruction. A run stops at the end of the block that uses it up.
+  uint64_t budget_ = 0, executed_ = 0;
+  // Instructions per block, cached by address and size (direct-mapped):
+  // ARM blocks are size / 4, Thumb blocks are decoded once.
+  struct BlockCount {
+    uint32_t addr = 1;  // never a block's address: blocks start on even addresses
+    uint16_t size = 0, count = 0;
+  };
+  static constexpr uint32_t kBlockCountSlots = 1u << 16;
+  std::unique_ptr<BlockCount[]> block_counts_{new BlockCount[kBlockCountSlots]};
   // Why the current run stopped, when a hook or a model stopped it.
   std::optional<std::pair<StopKind, std::string>> pending_stop_;
 };
