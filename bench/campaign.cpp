@@ -436,9 +436,10 @@ std::vector<Section> sections(const std::string& console) {
   std::vector<Section> out;
   size_t at = 0;
   while ((at = console.find(kFound, at)) != std::string::npos && at < report) {
-    const size_t line = console.rfind('\r', at);
+    // The line opens with "\r " ("\r\n " for the bootstrap).
+    const size_t line = console.find_last_of("\r\n", at) + 1;
     Section s;
-    s.name = console.substr(line + 2, at - line - 2);  // after "\r "
+    s.name = console.substr(line + 1, at - line - 1);
     const size_t next = std::min(console.find(kFound, at + kFound.size()), report);
     s.text = console.substr(at, next == std::string::npos ? std::string::npos : next - at);
     out.push_back(s);
@@ -454,7 +455,7 @@ const std::vector<const char*>& reasonsFor(uint32_t code) {
   static const std::map<uint32_t, std::vector<const char*>> kReasons = {
       {1, {"wrong magic!", "program failed. <block", "read failed. <block", "check failed. <block",
            "erase failed. <block", "bad block found. <block"}},
-      {2, {"length is bigger", "Please reserve 1 block"}},
+      {2, {"length is bigger", "Please reserve 1 block", "invalid image length!"}},
       {3, {" failed!", "Set ptb failed"}},
       {4, {"invalid version!", "set meta failed"}},
       {5, {"invalid date!"}},
@@ -471,8 +472,9 @@ uint32_t damageCode(Damage d) {
     case Damage::kVersion: return 4;
     case Damage::kDate: return 5;
     case Damage::kCrc:
-    case Damage::kLenShort:
-    case Damage::kLenPastRegion: return 3;
+    case Damage::kLenShort: return 3;
+    case Damage::kLenPastRegion:  // refused before the CRC would read past the region
+    case Damage::kLenHuge:
     case Damage::kOversize: return 2;
     default: return 0;
   }
@@ -613,10 +615,6 @@ class Checker {
   void checkOutcome(int part, const Placed& img, uint32_t c) {
     const std::string name = kPartName[part];
     const uint32_t expected = damageCode(img.spec.damage);
-    if (img.spec.damage == Damage::kLenHuge) {
-      if (c == 0) add(Kind::kWrongOutcome, name + ": ImgLen " + hex(img.header.ImgLen) + " accepted");
-      return;
-    }
     if (expected != 0) {
       if (c != expected)
         add(Kind::kWrongOutcome, name + ": header damage " + damageName(img.spec.damage) + " gave code " +
@@ -624,8 +622,19 @@ class Checker {
       return;
     }
     if (c == 0) return;
+    // The meta record goes into the table block without another try, so any
+    // fault among the table's blocks may fail it.
+    if (c == 4 && cleanBlocks(kPartStart[kTablePart], kPartBlocks[kTablePart]) < kPartBlocks[kTablePart]) return;
     uint32_t count = kPartBlocks[part];
-    if (part == kKernelPart) --count;  // the last block is kept for the device tree
+    if (part == kKernelPart) {
+      --count;  // the last block is kept for the device tree
+      const Placed* t = tree();
+      if (c == 1 && t && t->treeFound && faulty_.count(kPartStart[part] + count)) return;
+    }
+    // A range whose last block fails its erase ends in a failure, even with
+    // the image written.
+    const std::set<uint32_t> failing_erase(s_.failErase.begin(), s_.failErase.end());
+    if (c == 1 && failing_erase.count(kPartStart[part] + count - 1)) return;
     const bool table = c == 3 || c == 4;
     const uint32_t clean = table ? cleanBlocks(kPartStart[kTablePart], kPartBlocks[kTablePart])
                                  : cleanBlocks(kPartStart[part], count);
@@ -687,7 +696,8 @@ class Checker {
     const std::vector<Section> secs = sections(out_->console);
     for (const Section& sec : secs) {
       if (sec.name != kPartName[4] && sec.name != kPartName[kKernelPart]) continue;
-      if (!contains(sec.text, "\r\nerase Linux Hibernation Image ...")) continue;
+      const size_t erase = sec.text.find("\r\nerase Linux Hibernation Image ...");
+      if (erase == std::string::npos || sec.text.find("Done", erase) == std::string::npos) continue;
       hibernationErased_ = true;
     }
     if (!hibernationErased_) return;
@@ -705,11 +715,12 @@ class Checker {
     }
   }
 
-  // The copy the utility's search would find: from the top down, the first
-  // block whose page 0 shows the pattern in spare bytes 1-4.
+  // A copy: from the top down, the first block whose page 0 holds the
+  // pattern in spare bytes 1-4 (in the cells: flips that a raw read would
+  // add to the pattern hide the copy from a search, not from the flash).
   std::optional<uint32_t> findCopy(const char* pattern) {
     for (uint32_t blk = G::kBlocks - 1; blk >= G::kBlocks - kBbtWindow; --blk) {
-      const std::vector<uint8_t> page = rawRead(chip_, blk, 0);
+      const std::vector<uint8_t> page = pageCells(chip_, blk, 0);
       if (std::memcmp(&page[G::kMain + 1], pattern, 4) == 0) return blk;
     }
     return std::nullopt;
@@ -764,6 +775,12 @@ class Checker {
     }
   }
 
+  bool programmedPage0(uint32_t blk) const {
+    for (const auto& e : chip_.log())
+      if (e.op == board::NandOp::Program && e.block == blk && e.page == 0) return true;
+    return false;
+  }
+
   Bbt checkTable() {
     const bool relaxed = tableWriteFailed(out_->console);
     checkFactoryMarks(nullptr, true);
@@ -776,7 +793,10 @@ class Checker {
       }
       const auto states = decodeCopy(*blk);
       if (!states) {
-        if (!relaxed) add(Kind::kTable, std::string("copy ") + pattern + " in block " + std::to_string(*blk) + " unreadable");
+        // A copy left by an earlier run may sit on a page that reads badly
+        // now; one written by this run was read back.
+        if (!relaxed && programmedPage0(*blk))
+          add(Kind::kTable, std::string("copy ") + pattern + " in block " + std::to_string(*blk) + " unreadable");
         continue;
       }
       if (!first.found) first = Bbt{true, *states};
@@ -813,7 +833,7 @@ class Checker {
       const Placed* img = part < 0 ? nullptr : imageFor(part);
       if (!img) continue;
       const uint32_t c = code(part);
-      const bool rejected = damageCode(img->spec.damage) != 0 || img->spec.damage == Damage::kLenHuge;
+      const bool rejected = damageCode(img->spec.damage) != 0;
       const bool table_failed = (!rejected && (c == 3 || c == 4)) || contains(sec.text, "Set ptb failed") ||
                                 contains(sec.text, "set meta failed") || contains(sec.text, "Unable to update PTB!");
       if (table_failed) {
