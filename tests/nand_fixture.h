@@ -11,12 +11,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "board.h"
+#include "cp15_trace.h"
 #include "fio.h"
 #include "fw_fixture.h"
 #include "nand_chip.h"
@@ -184,6 +187,15 @@ class NandTest : public fwtest::FirmwareTest {
   }
   int erase(uint32_t block) { return fwInt("SivoNonOS_NandErase", {block}); }
   int markBlock(uint32_t block) { return fwInt("NandMarkBlock", {block}); }
+
+  // Runs `fn` on the host each time the firmware enters `symbol`, while the
+  // returned watch lives: a fault that strikes in the middle of an operation.
+  std::unique_ptr<board::Cp15Trace> atEntry(const std::string& symbol, std::function<void()> fn) {
+    const uint32_t addr = b().sym(symbol);
+    auto watch = std::make_unique<board::Cp15Trace>(b(), addr, addr);
+    watch->onInstruction([fn = std::move(fn)](uint32_t) { fn(); });
+    return watch;
+  }
 
   // ---- console
   size_t consoleMark() { return b().console().size(); }
