@@ -4,7 +4,6 @@
 // in the cells, and a marker program that keeps failing.
 #include <gtest/gtest.h>
 
-#include "bch.h"
 #include "cp15_trace.h"
 #include "nand_fixture.h"
 
@@ -15,17 +14,6 @@ using namespace nandtest;
 
 bool hasMain(uint32_t area) { return area == kMainRaw || area == kMainEcc || area == kBothEcc; }
 bool hasSpare(uint32_t area) { return area == kSpareRaw || area == kSpareEcc || area == kBothEcc; }
-
-// The cells of a page programmed with BCH: slot bytes 6-15 of each sector
-// hold the parity over the sector's 512 main bytes and slot bytes 0-5.
-void applyParity(std::vector<uint8_t>& page) {
-  for (uint32_t s = 0; s < G::kSectors; ++s) {
-    uint8_t data[board::Bch6::kDataBytes];
-    std::memcpy(data, &page[G::kSectorMain * s], G::kSectorMain);
-    std::memcpy(data + G::kSectorMain, &page[G::kMain + G::kSlot * s], G::kSlotData);
-    board::bch6().encode(data, &page[G::kMain + G::kSlot * s + G::kSlotData]);
-  }
-}
 
 std::string programFailed(uint32_t block) {
   return "\r\nSivoNonOS_NandProgram failed (block " + std::to_string(block) + ")!";
