@@ -2,3 +2,4 @@
 # block table, the image writer.
 fwprog_test(test_nand_page test_nand_page.cpp)
 fwprog_test(test_nand_bbt test_nand_bbt.cpp)
+fwprog_test(test_nand_progblock test_nand_progblock.cpp)
