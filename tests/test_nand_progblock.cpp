@@ -27,6 +27,7 @@ struct WriterCase {
   std::vector<uint32_t> lateBad = {};       // marked in an earlier run
   std::vector<PageFault> unreadable = {};   // read back uncorrectable
   std::vector<PageFault> failProgram = {};
+  std::vector<PageFault> altered = {};      // hold other (valid) data when read back
   std::vector<uint32_t> failErase = {};
   // Expected:
   int result = kStatusWord;
@@ -47,6 +48,17 @@ TEST_P(ImageWriter, PlacesTheImage) {
   for (const auto& f : c.unreadable) chip().addFlips(f.block, f.page, 1, 7);
   for (const auto& f : c.failProgram) chip().failProgram(f.block, f.page);
   for (uint32_t blk : c.failErase) chip().failErase(blk);
+  // A page whose cells change into another valid codeword between its program and its read-back.
+  auto alter = atEntry("SivoNonOS_NandRead", [this, &c] {
+    const uint32_t blk = b().reg(UC_ARM_REG_R0), page = b().reg(UC_ARM_REG_R1);
+    for (const auto& f : c.altered) {
+      if (f.block != blk || f.page != page || pageErased(blk, page)) continue;
+      auto cellsNow = cells(blk, page);
+      cellsNow[100] ^= 0xFF;
+      applyParity(cellsNow);
+      setCells(blk, page, cellsNow);
+    }
+  });
 
   // The image and whatever follows it up to the end of its last page.
   const uint32_t pages = std::max<uint32_t>(1, (c.rawSize + G::kMain - 1) / G::kMain);
@@ -117,6 +129,9 @@ const WriterCase kWriterCases[] = {
      .progress = {43, 87, 100}, .dataBlocks = {10, 12, 13}, .eraseOnly = {14},
      .lines = {"\r\nSivoNonOS_NandRead ECC error", "\r\nread failed. <block 11, page 10>",
                "\r\nlate developed bad block found. <block 11>"}},
+    {.name = "ReadBackMismatchMovesTheShare", .rawSize = 300000, .numBlks = 5, .altered = {{11, 10}},
+     .progress = {43, 87, 100}, .dataBlocks = {10, 12, 13}, .eraseOnly = {14},
+     .lines = {"\r\ncheck failed. <block 11, page 10>", "\r\nlate developed bad block found. <block 11>"}},
     {.name = "ProgramFailureMovesTheShare", .rawSize = 300000, .numBlks = 5, .failProgram = {{11, 10}},
      .progress = {43, 87, 100}, .dataBlocks = {10, 12, 13}, .eraseOnly = {14},
      .lines = {"\r\nSivoNonOS_NandProgram failed (block 11)!", "\r\nprogram failed. <block 11, page 10>",
