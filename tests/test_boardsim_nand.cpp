@@ -126,7 +126,6 @@ TEST(NandOptions, FaultsReachTheChip) {
   EXPECT_EQ(dma[0].block, 3u);
   EXPECT_EQ(dma[0].page, 4u);
   EXPECT_FALSE(dma[0].once);
-  chip.setWriteProtect(false);  // the controller drives the line; the chip alone obeys this
 
   for (uint32_t b : {4u, 32u, 7u}) {
     EXPECT_TRUE(chip.isFactoryBad(b)) << b;
@@ -150,6 +149,9 @@ TEST(NandOptions, FaultsReachTheChip) {
   chip.read(2, 1, out.data(), true, &ecc);
   EXPECT_EQ(ecc.failedSectorMask, 1u << 3) << "7 flips in sector 3";
   EXPECT_EQ(ecc.correctedSectorMask, 1u << 0) << "2 flips in sector 0";
+  // Driving the chip straight at its faults breaks its rules on purpose:
+  // block 7 is factory-bad, and page 1 of block 2 takes a non-0xFF marker byte.
+  EXPECT_EQ(chip.violations().size(), 2u);
 }
 
 // ---------------------------------------------------------------------------
