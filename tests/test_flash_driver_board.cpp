@@ -169,7 +169,9 @@ TEST_P(Transfer, ProgramThenReadBack) {
   const bool main = hasMain(c.area), spare = hasSpare(c.area), ecc = c.area >= 2;
   const uint32_t mainLen = c.pages * kMain, spareLen = c.pages * kSpare;
   const std::vector<uint8_t> mainData = randomBytes(mainLen, 11 * c.area + c.pages);
-  const std::vector<uint8_t> spareData = randomBytes(spareLen, 13 * c.area + c.pages);
+  std::vector<uint8_t> spareData = randomBytes(spareLen, 13 * c.area + c.pages);
+  // Spare byte 0 carries the factory marker, which the system never writes.
+  for (uint32_t i = 0; i < c.pages; ++i) spareData[i * kSpare] = 0xff;
 
   // ---- program
   const uint32_t mainBuf = main ? callerBuffer(mainLen, c.mainOff) : 0;

@@ -17,6 +17,7 @@
 #include "i2s.h"
 #include "nand_chip.h"
 #include "nand_ctrl.h"
+#include "rct.h"
 
 namespace board {
 namespace {
@@ -61,6 +62,7 @@ struct Request {
   uint32_t fioDsm = kDsmWord, fdmaDsm = kDsmWord;
   uint32_t nandCtrl = 0;  // 0: the driver's read or program control word
   uint32_t extCtrl = 0;   // the NAND controller's ExtCtrl
+  bool bch8 = false;      // FioCtrl asks for 8-bit BCH
 };
 
 // Completion words, read and cleared in the driver's order.
@@ -80,10 +82,14 @@ class FlashPath : public ::testing::Test {
 
   void TearDown() override {
     if (expect_no_violations_) {
-      std::string text;
-      for (const auto& v : b_.violations()) text += v + "\n";
-      EXPECT_TRUE(b_.violations().empty()) << text;
+      EXPECT_TRUE(b_.violations().empty()) << violationText();
     }
+  }
+
+  std::string violationText() const {
+    std::string text;
+    for (const auto& v : b_.violations()) text += v + "\n";
+    return text;
   }
 
   void wr(uint32_t addr, uint32_t value) { b_.writeRegister(addr, value); }
@@ -131,6 +137,7 @@ class FlashPath : public ::testing::Test {
     const uint32_t ctrl = r.nandCtrl ? r.nandCtrl : r.program ? kProgramCtrl : kReadCtrl;
     wr(NandCtrl::kBase + NandCtrl::kCtrl, ctrl | (hi << 28));
     wr(NandCtrl::kBase + NandCtrl::kExtCtrl, r.extCtrl);
+    if (r.bch8) wr(FlashIo::kBase + FlashIo::kFioCtrl, fioReg(FlashIo::kFioCtrl) | FlashIo::kBch8Bits);
     wr(FlashIo::kBase + FlashIo::kDsmCtrl, r.fioDsm);
     wr(FlashDma::kBase + FlashDma::kDsmCtrl, r.fdmaDsm);
     putDescriptor(kMainDescAddr, r.main);
@@ -145,9 +152,25 @@ class FlashPath : public ::testing::Test {
     wr(FlashIo::kBase + FlashIo::kDmaCtrl, (r.program ? 0xC6C00000 : 0x86800000) | n);
   }
 
+  // The driver's waits: poll a done flag until it rises (bounded here).
+  bool waitIrq() {
+    for (unsigned i = 0; i <= b_.flashCompletionPolls(); ++i) {
+      if (fdmaReg(FlashDma::kIrqStatus) & 1) return true;
+    }
+    return false;
+  }
+  bool waitNand() {
+    for (unsigned i = 0; i <= b_.flashCompletionPolls(); ++i) {
+      if (nandReg(NandCtrl::kInterrupt) & NandCtrl::kCmdDoneInt) return true;
+    }
+    return false;
+  }
+
+  // Completion in the order of the driver's read: flash DMA wait, flash I/O
+  // latches, NAND wait.
   Completion complete() {
     Completion c{};
-    c.irqBefore = fdmaReg(FlashDma::kIrqStatus);
+    c.irqBefore = waitIrq() ? 1 : 0;
     c.mainStatus = fdmaReg(FlashDma::kMainStatus);
     wr(FlashDma::kBase + FlashDma::kMainStatus, 0);
     c.spareStatus = fdmaReg(FlashDma::kSpareStatus);
@@ -174,7 +197,7 @@ class FlashPath : public ::testing::Test {
     wr(NandCtrl::kBase + NandCtrl::kInterrupt, 0);
     if (ctrl) wr(NandCtrl::kBase + NandCtrl::kCtrl, ctrl);
     wr(NandCtrl::kBase + NandCtrl::kCommand, cmd_word);
-    EXPECT_EQ(nandReg(NandCtrl::kInterrupt) & 1, 1u) << "command done";
+    EXPECT_TRUE(waitNand()) << "command done";
     EXPECT_EQ(nandReg(NandCtrl::kCommand) & 0xF, 0u) << "command code returns to 0";
     return nandReg(NandCtrl::kStatus);
   }
@@ -191,7 +214,7 @@ class FlashPath : public ::testing::Test {
     return p;
   }
 
-  NandChip& chip() { return b_.device<NandCtrl>()->chip(); }
+  NandChip& chip() { return b_.nandChip(); }
   FlashIo& fio() { return *b_.device<FlashIo>(); }
 
   Board b_;
@@ -223,6 +246,7 @@ struct TransferCase {
   Shape shape;
   bool ecc;
 };
+void PrintTo(const TransferCase& c, std::ostream* os) { *os << c.name; }
 
 class SplitTransfer : public FlashPath, public ::testing::WithParamInterface<TransferCase> {};
 
@@ -279,7 +303,12 @@ TEST_P(SplitTransfer, ProgramLandsInTheCellsAndReadsBack) {
     EXPECT_EQ(log[n + i].op, NandOp::Read);
     EXPECT_EQ(log[i].block, block);
     EXPECT_EQ(log[n + i].page, first + i);
-    EXPECT_EQ(log[i].area, NandArea::kBoth);
+    EXPECT_EQ(log[i].area, NandArea::kBoth) << "a split transfer moves both areas";
+    EXPECT_EQ(log[i].ecc, tc.ecc);
+    EXPECT_EQ(log[n + i].ecc, tc.ecc);
+    const int carried = tc.shape == Shape::kMainOnly ? NandArea::kMain
+                        : tc.shape == Shape::kSpareOnly ? NandArea::kSpare : NandArea::kBoth;
+    EXPECT_EQ(log[i].dataAreas, carried) << "the areas whose bytes programmed cells";
   }
 }
 
@@ -298,16 +327,35 @@ INSTANTIATE_TEST_SUITE_P(Table, SplitTransfer, ::testing::Values(
     TransferCase{"FourPagesBothEcc", 4, Shape::kBoth, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A transfer that crosses into the next block addresses each page by the
-// running page index.
-TEST_F(FlashPath, TransferRunsAcrossABlockBoundary) {
-  const Bytes main = randomBytes(2 * G::kMain, 3), spare = randomBytes(2 * G::kSpare, 4);
+// The chip's page cache holds at most four pages of one block. A transfer
+// beyond that is a violation; the model still carries it out page by page.
+struct ReachCase {
+  const char* name;
+  uint32_t block, page, pages;
+  const char* violation;
+};
+void PrintTo(const ReachCase& c, std::ostream* os) { *os << c.name; }
+
+class TransferReach : public FlashPath, public ::testing::WithParamInterface<ReachCase> {};
+
+TEST_P(TransferReach, MoreThanFourPagesOrTwoBlocksIsAViolation) {
+  const ReachCase& tc = GetParam();
+  expect_no_violations_ = false;
+  const Bytes main = randomBytes(tc.pages * G::kMain, 3), spare(tc.pages * G::kSpare, 0xFF);
   setBch(false);
-  transfer(true, pageAddr(20, 63), 2, b_.putBytes(main), b_.putBytes(spare));
-  const auto last = cells(20, 63), next = cells(21, 0);
-  EXPECT_EQ(Bytes(last.begin(), last.begin() + G::kMain), slice(main, 0, G::kMain));
-  EXPECT_EQ(Bytes(next.begin(), next.begin() + G::kMain), slice(main, G::kMain, G::kMain));
+  transfer(true, pageAddr(tc.block, tc.page), tc.pages, b_.putBytes(main), b_.putBytes(spare));
+  ASSERT_EQ(b_.violations().size(), 1u);
+  EXPECT_NE(b_.violations()[0].find(tc.violation), std::string::npos) << b_.violations()[0];
+  const uint32_t last = tc.block * G::kPagesPerBlock + tc.page + tc.pages - 1;
+  const auto c = cells(last / G::kPagesPerBlock, last % G::kPagesPerBlock);
+  EXPECT_EQ(Bytes(c.begin(), c.begin() + G::kMain), slice(main, (tc.pages - 1) * G::kMain, G::kMain))
+      << "the last page still lands where the running page index puts it";
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, TransferReach, ::testing::Values(
+    ReachCase{"TwoPagesAcrossABlockBoundary", 20, 63, 2, "crosses from block 20 into block 21"},
+    ReachCase{"FivePages", 20, 8, 5, "moves 5 pages"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // ECC report: clean, corrected, uncorrectable, erased; the report block is
@@ -324,6 +372,7 @@ struct EccCase {
   uint32_t want;       // EccRpt
   bool dataIntact;     // main data read back as programmed
 };
+void PrintTo(const EccCase& c, std::ostream* os) { *os << c.name; }
 
 class EccReport : public FlashPath, public ::testing::WithParamInterface<EccCase> {};
 
@@ -389,6 +438,7 @@ struct StatusCase {
   Fault fault;
   uint32_t want;
 };
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
 
 class OperationStatus : public FlashPath, public ::testing::WithParamInterface<StatusCase> {};
 
@@ -491,7 +541,9 @@ TEST_F(FlashPath, ProgramAndEraseOfAFactoryBadBlockAreViolations) {
 struct BadCase {
   const char* name;
   void (*bend)(Request&);
+  const char* reason;  // the rule the bent request breaks first
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class InconsistentRequest
     : public FlashPath,
@@ -518,40 +570,71 @@ TEST_P(InconsistentRequest, CompletesWithErrorBitsAndMovesNothing) {
   EXPECT_EQ(c.eccRpt, 0u);
   EXPECT_TRUE(chip().log().empty()) << "the chip never saw the request";
   EXPECT_EQ(b_.bytes(main_buf, 2 * G::kMain), main_before);
-  EXPECT_FALSE(fio().lastTransfer().error.empty());
+  EXPECT_EQ(fio().lastTransfer().error, bc.reason);
 }
 
+constexpr const char* kByteCount = "byte count is not a whole number of pages";
+constexpr const char* kSizes = "descriptor sizes do not match the byte count";
+constexpr const char* kAddress = "flash address is not a page start inside the device";
+
 INSTANTIATE_TEST_SUITE_P(Table, InconsistentRequest, ::testing::Combine(::testing::Values(
-    BadCase{"PartialPage", [](Request& r) { r.byteCount += 512; }},
-    BadCase{"ZeroBytes", [](Request& r) { r.byteCount = 0; }},
-    BadCase{"MainDescriptorShort", [](Request& r) { r.main.size -= 512; }},
-    BadCase{"SpareDescriptorEmpty", [](Request& r) { r.spare.size = 0; }},
-    BadCase{"DescriptorsForOtherPageCount", [](Request& r) { r.main.size = 3 * 2048; r.spare.size = 64; }},
-    BadCase{"NotAPageStart", [](Request& r) { r.addr += 512; }},
-    BadCase{"BeyondTheDevice", [](Request& r) { r.addr = 0x20000000; }},
-    BadCase{"AddressHighSet", [](Request& r) { r.addr |= uint64_t{1} << 32; }},
-    BadCase{"RunsPastTheLastPage", [](Request& r) { r.addr = 0x20000000 - 2048; }},
-    BadCase{"NotArmed", [](Request& r) { r.arm = false; }},
-    BadCase{"MainDescriptorOutsideRam", [](Request& r) { r.mainDescAddr = 0x3000000; }},
-    BadCase{"FifoOnTheWrongSide", [](Request& r) { std::swap(r.main.src, r.main.dest); }},
-    BadCase{"DirectionBitWrong", [](Request& r) { r.main.ctrl ^= 0x00C00000; }},
+    BadCase{"PartialPage", [](Request& r) { r.byteCount += 512; }, kByteCount},
+    BadCase{"ZeroBytes", [](Request& r) { r.byteCount = 0; }, kByteCount},
+    BadCase{"MainDescriptorShort", [](Request& r) { r.main.size -= 512; }, kSizes},
+    BadCase{"SpareDescriptorEmpty", [](Request& r) { r.spare.size = 0; }, kSizes},
+    BadCase{"DescriptorsForOtherPageCount", [](Request& r) { r.main.size = 3 * 2048; r.spare.size = 64; },
+            kSizes},
+    BadCase{"NotAPageStart", [](Request& r) { r.addr += 512; }, kAddress},
+    BadCase{"BeyondTheDevice", [](Request& r) { r.addr = 0x20000000; }, kAddress},
+    BadCase{"AddressHighSet", [](Request& r) { r.addr |= uint64_t{1} << 32; }, kAddress},
+    BadCase{"RunsPastTheLastPage", [](Request& r) { r.addr = 0x20000000 - 2048; }, kAddress},
+    BadCase{"NotArmed", [](Request& r) { r.arm = false; },
+            "flash DMA channel not armed in descriptor mode"},
+    BadCase{"MainDescriptorOutsideRam", [](Request& r) { r.mainDescAddr = 0x3000000; },
+            "main descriptor outside RAM"},
+    BadCase{"SpareDescriptorOutsideRam", [](Request& r) { r.spareDescAddr = 0x3000000; },
+            "spare descriptor outside RAM"},
+    BadCase{"FifoOnTheWrongSide", [](Request& r) { std::swap(r.main.src, r.main.dest); },
+            "the flash FIFO is not the device side of both descriptors"},
+    BadCase{"DirectionBitWrong", [](Request& r) { r.main.ctrl ^= 0x00C00000; },
+            "main descriptor direction disagrees with DmaCtrl"},
     BadCase{"BufferOutsideRam", [](Request& r) {
-      (r.main.src == FlashDma::kFifoBase ? r.main.dest : r.main.src) = 0x1fffff00; }},
-    BadCase{"ChainedDescriptor", [](Request& r) { r.spare.next = kMainDescAddr; }},
-    BadCase{"PlainMode", [](Request& r) { r.fioDsm = r.fdmaDsm = 0; }},
-    BadCase{"SplitOnOneSideOnly", [](Request& r) { r.fdmaDsm = 0; }},
-    BadCase{"JumpSizesOfALargerSpare", [](Request& r) { r.fioDsm = r.fdmaDsm = 0x80000095; }},
-    BadCase{"SpareDoubled", [](Request& r) { r.extCtrl = NandCtrl::kExtSpareDouble; }},
-    BadCase{"FifoAddressSteps", [](Request& r) { r.main.ctrl &= ~DmaDescriptor::kNoBusAddrInc; }},
-    BadCase{"NoCompletionRaised", [](Request& r) { r.main.ctrl &= ~DmaDescriptor::kIrqOnDone; }},
-    BadCase{"BusWidthsDiffer", [](Request& r) { r.main.ctrl ^= 1u << DmaDescriptor::kBusDataShift; }},
-    BadCase{"BurstsDiffer", [](Request& r) { r.main.ctrl |= DmaDescriptor::kBusBlockMask; }},
+      (r.main.src == FlashDma::kFifoBase ? r.main.dest : r.main.src) = 0x1fffff00; },
+            "descriptor buffer outside RAM"},
+    BadCase{"ReportWordOutsideRam", [](Request& r) { r.main.status = 0x3000000; },
+            "report word outside RAM"},
+    BadCase{"ChainedDescriptor", [](Request& r) { r.spare.next = kMainDescAddr; },
+            "chained descriptors are not supported by the flash FIFO"},
+    BadCase{"PlainMode", [](Request& r) { r.fioDsm = r.fdmaDsm = 0; },
+            "plain transfer: no memory-side flash DMA request exists for it"},
+    BadCase{"SplitOnOneSideOnly", [](Request& r) { r.fdmaDsm = 0; },
+            "split words of the flash I/O and the flash DMA differ"},
+    BadCase{"JumpSizesOfALargerSpare", [](Request& r) { r.fioDsm = r.fdmaDsm = 0x80000095; },
+            "split jump sizes do not cut 512 + 16-byte sectors"},
+    BadCase{"EightBitBch", [](Request& r) { r.bch8 = true; },
+            "8-bit BCH needs a 128-byte spare area"},
+    BadCase{"SpareDoubled", [](Request& r) { r.extCtrl = NandCtrl::kExtSpareDouble; },
+            "SpareDouble set, but this chip has 64 spare bytes a page"},
+    BadCase{"FifoAddressSteps", [](Request& r) { r.main.ctrl &= ~DmaDescriptor::kNoBusAddrInc; },
+            "main descriptor steps the flash FIFO address (NoBusAddrInc clear)"},
+    BadCase{"NoCompletionRaised", [](Request& r) { r.main.ctrl &= ~DmaDescriptor::kIrqOnDone; },
+            "main descriptor raises no completion (IrqOnDone clear)"},
+    BadCase{"BusWidthsDiffer", [](Request& r) { r.main.ctrl ^= 1u << DmaDescriptor::kBusDataShift; },
+            "flash I/O bus width (BusXfrSize) differs from the main descriptor's BusDataSize"},
+    BadCase{"BurstsDiffer", [](Request& r) { r.main.ctrl |= DmaDescriptor::kBusBlockMask; },
+            "flash I/O burst (BurstBlockSize) differs from the main descriptor's BusBlockSize"},
+    BadCase{"NoSpareEnable", [](Request& r) {
+      r.nandCtrl = (r.program ? kProgramCtrl : kReadCtrl) & ~NandCtrl::kCtrlSpareEnable; },
+            "split transfer without SpareEnable in the NAND control word"},
     BadCase{"TwoRowAddressCycles", [](Request& r) {
-      r.nandCtrl = (r.program ? kProgramCtrl : kReadCtrl) & ~NandCtrl::kCtrlPageAddrThree; }},
+      r.nandCtrl = (r.program ? kProgramCtrl : kReadCtrl) & ~NandCtrl::kCtrlPageAddrThree; },
+            "control word gives two row address cycles; this chip takes three"},
     BadCase{"OneColumnAddressCycle", [](Request& r) {
-      r.nandCtrl = (r.program ? kProgramCtrl : kReadCtrl) & ~NandCtrl::kCtrlColumnAddrTwo; }},
+      r.nandCtrl = (r.program ? kProgramCtrl : kReadCtrl) & ~NandCtrl::kCtrlColumnAddrTwo; },
+            "control word gives one column address cycle; this chip takes two"},
     BadCase{"AnotherCapacity", [](Request& r) {
-      r.nandCtrl = ((r.program ? kProgramCtrl : kReadCtrl) & ~NandCtrl::kCtrlChipSizeMask) | (5u << 4); }}),
+      r.nandCtrl = ((r.program ? kProgramCtrl : kReadCtrl) & ~NandCtrl::kCtrlChipSizeMask) | (5u << 4); },
+            "control word names another capacity than this 4 Gbit chip (FlashChipSize)"}),
     ::testing::Bool()),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).name) +
@@ -567,6 +650,7 @@ struct DmaErrorCase {
   bool once;
   bool programFails, firstReadFails, secondReadFails;
 };
+void PrintTo(const DmaErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class DmaError : public FlashPath, public ::testing::WithParamInterface<DmaErrorCase> {};
 
@@ -602,13 +686,22 @@ INSTANTIATE_TEST_SUITE_P(Table, DmaError, ::testing::Values(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
-// Driver slips that the real engines would turn into early or stale results:
-// every operation here completes at once, so the model names them instead.
+// Driver slips that the real engines would turn into early, stale or mixed
+// results: the model names them.
 
 enum class Slip {
   kCommandWithDoneFlagSet,    // reset issued before the last done flag was cleared
   kTransferWithDoneFlagSet,   // page transfer likewise
   kTransferWithChannelStatus, // flash DMA channel statuses not cleared when arming
+  kTransferWithDmaStatus,     // the flash I/O DmaStatus latch skipped
+  kTransferWithEccRpt,        // the EccRpt latch skipped after a read that reported
+  kTransferBeforeDone,        // next transfer without any wait
+  kCommandBeforeDone,         // erase, then reset without a wait
+  kStatusReadBeforeDone,      // program, then NAND Status without a wait
+  kEccRptReadBeforeDone,      // read, then EccRpt without a wait
+  kIdReadBeforeDone,          // read ID, then ID without a wait
+  kStatusClearedBeforeDone,   // DmaStatus latched and cleared before its done flag
+  kDmaStatusReadDuringErase,  // a page transfer's word read while an erase runs
   kProgramWithoutStatusUpdate,
   kEraseWithoutStatusUpdate,
   kEraseWithTwoRowCycles,     // refused by the controller, no violation
@@ -619,9 +712,30 @@ struct SlipCase {
   const char* name;
   Slip slip;
   const char* violation;  // part of the expected text; null: none
+  bool refused;           // the second transfer completes as refused
 };
+void PrintTo(const SlipCase& c, std::ostream* os) { *os << c.name; }
 
-class DriverSlip : public FlashPath, public ::testing::WithParamInterface<SlipCase> {};
+class DriverSlip : public FlashPath, public ::testing::WithParamInterface<SlipCase> {
+ protected:
+  // Every completion word of the last transfer except the one named is
+  // cleared; then the engine is armed again and the transfer restarted.
+  void restartLeaving(uint32_t reg_addr) {
+    ASSERT_TRUE(waitIrq());
+    for (uint32_t a : {FlashDma::kBase + FlashDma::kMainStatus, FlashDma::kBase + FlashDma::kSpareStatus,
+                       FlashIo::kBase + FlashIo::kDmaStatus, FlashIo::kBase + FlashIo::kEccRpt,
+                       NandCtrl::kBase + NandCtrl::kInterrupt}) {
+      if (a == reg_addr) continue;
+      if (a == FlashDma::kBase + FlashDma::kMainStatus && reg_addr == FlashDma::kBase + FlashDma::kSpareStatus) continue;
+      wr(a, 0);
+    }
+    rearm();
+  }
+  void rearm() {
+    wr(FlashDma::kBase + FlashDma::kMainCtrl, 0xC0000000);
+    wr(FlashIo::kBase + FlashIo::kDmaCtrl, rd(FlashIo::kBase + FlashIo::kDmaCtrl) | FlashIo::kDmaEnable);
+  }
+};
 
 TEST_P(DriverSlip, IsNamed) {
   const SlipCase& tc = GetParam();
@@ -633,6 +747,7 @@ TEST_P(DriverSlip, IsNamed) {
   transfer(true, pageAddr(90, 0), 1, mb, sb);
   ASSERT_TRUE(b_.violations().empty());
   Request r = request(true, pageAddr(90, 1), 1, mb, sb);
+  const uint32_t transfers = fio().transferCount();
 
   switch (tc.slip) {
     case Slip::kCommandWithDoneFlagSet:
@@ -640,17 +755,53 @@ TEST_P(DriverSlip, IsNamed) {
       wr(NandCtrl::kBase + NandCtrl::kCommand, NandCtrl::kCmdReset);
       break;
     case Slip::kTransferWithDoneFlagSet:
-      start(r);  // completes and raises the done flag, which nobody clears
-      wr(FlashDma::kBase + FlashDma::kMainStatus, 0);
-      wr(FlashDma::kBase + FlashDma::kSpareStatus, 0);
-      wr(FlashDma::kBase + FlashDma::kMainCtrl, 0xC0000000);
-      wr(FlashIo::kBase + FlashIo::kDmaCtrl, 0xC6C00000 | G::kPageBytes);
+      start(r);
+      restartLeaving(NandCtrl::kBase + NandCtrl::kInterrupt);
       break;
     case Slip::kTransferWithChannelStatus:
-      start(r);  // completes and posts both channel statuses, which nobody clears
-      wr(NandCtrl::kBase + NandCtrl::kInterrupt, 0);
-      wr(FlashDma::kBase + FlashDma::kMainCtrl, 0xC0000000);
-      wr(FlashIo::kBase + FlashIo::kDmaCtrl, 0xC6C00000 | G::kPageBytes);
+      start(r);
+      restartLeaving(FlashDma::kBase + FlashDma::kSpareStatus);
+      break;
+    case Slip::kTransferWithDmaStatus:
+      start(r);
+      restartLeaving(FlashIo::kBase + FlashIo::kDmaStatus);
+      break;
+    case Slip::kTransferWithEccRpt:
+      setBch(true);  // a read of an erased page reports it uncorrectable
+      start(request(false, pageAddr(91, 0), 1, b_.alloc(G::kMain), b_.alloc(G::kSpare)));
+      restartLeaving(FlashIo::kBase + FlashIo::kEccRpt);
+      break;
+    case Slip::kTransferBeforeDone:
+      start(r);
+      rearm();
+      break;
+    case Slip::kCommandBeforeDone:
+      wr(FlashIo::kBase + FlashIo::kDmaAddr, static_cast<uint32_t>(pageAddr(92, 0)));
+      wr(NandCtrl::kBase + NandCtrl::kCtrl, kEraseCtrl);
+      wr(NandCtrl::kBase + NandCtrl::kCommand, static_cast<uint32_t>(pageAddr(92, 0)) | NandCtrl::kCmdErase);
+      wr(NandCtrl::kBase + NandCtrl::kCommand, NandCtrl::kCmdReset);
+      break;
+    case Slip::kStatusReadBeforeDone:
+      start(r);
+      nandReg(NandCtrl::kStatus);
+      break;
+    case Slip::kEccRptReadBeforeDone:
+      start(request(false, pageAddr(90, 0), 1, b_.alloc(G::kMain), b_.alloc(G::kSpare)));
+      fioReg(FlashIo::kEccRpt);
+      break;
+    case Slip::kIdReadBeforeDone:
+      wr(NandCtrl::kBase + NandCtrl::kCommand, NandCtrl::kCmdReadId);
+      nandReg(NandCtrl::kId);
+      break;
+    case Slip::kStatusClearedBeforeDone:
+      start(r);
+      wr(FlashIo::kBase + FlashIo::kDmaStatus, 0);
+      break;
+    case Slip::kDmaStatusReadDuringErase:
+      wr(FlashIo::kBase + FlashIo::kDmaAddr, static_cast<uint32_t>(pageAddr(92, 0)));
+      wr(NandCtrl::kBase + NandCtrl::kCtrl, kEraseCtrl);
+      wr(NandCtrl::kBase + NandCtrl::kCommand, static_cast<uint32_t>(pageAddr(92, 0)) | NandCtrl::kCmdErase);
+      fioReg(FlashIo::kDmaStatus);
       break;
     case Slip::kProgramWithoutStatusUpdate: {
       chip().failProgram(90, 1);
@@ -677,31 +828,127 @@ TEST_P(DriverSlip, IsNamed) {
       break;
   }
 
+  if (tc.refused) {
+    EXPECT_EQ(fio().transferCount(), transfers + 2);
+    EXPECT_NE(fio().lastTransfer().error, "") << "the restarted transfer is refused";
+    const Completion c = complete();
+    EXPECT_EQ(c.dmaStatus, FlashIo::kDmaDone | FlashIo::kAddrError) << "and still completes";
+  }
   if (!tc.violation) {
     EXPECT_TRUE(b_.violations().empty());
     return;
   }
-  ASSERT_EQ(b_.violations().size(), 1u);
+  ASSERT_EQ(b_.violations().size(), 1u) << violationText();
   EXPECT_NE(b_.violations()[0].find(tc.violation), std::string::npos) << b_.violations()[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DriverSlip, ::testing::Values(
-    SlipCase{"CommandWithDoneFlagSet", Slip::kCommandWithDoneFlagSet, "command-done flag"},
-    SlipCase{"TransferWithDoneFlagSet", Slip::kTransferWithDoneFlagSet, "command-done flag"},
-    SlipCase{"TransferWithChannelStatus", Slip::kTransferWithChannelStatus, "channel status"},
-    SlipCase{"ProgramWithoutStatusUpdate", Slip::kProgramWithoutStatusUpdate, "WriteStatusUpdate"},
-    SlipCase{"EraseWithoutStatusUpdate", Slip::kEraseWithoutStatusUpdate, "WriteStatusUpdate"},
-    SlipCase{"EraseWithTwoRowCycles", Slip::kEraseWithTwoRowCycles, nullptr},
-    SlipCase{"EraseWithOtherDmaAddr", Slip::kEraseWithOtherDmaAddr, nullptr}),
+    SlipCase{"CommandWithDoneFlagSet", Slip::kCommandWithDoneFlagSet, "command-done flag", false},
+    SlipCase{"TransferWithDoneFlagSet", Slip::kTransferWithDoneFlagSet, "uncleared status bits of the last operation: NAND command-done flag", true},
+    SlipCase{"TransferWithChannelStatus", Slip::kTransferWithChannelStatus, "uncleared status bits of the last operation: flash DMA channel status", true},
+    SlipCase{"TransferWithDmaStatus", Slip::kTransferWithDmaStatus, "uncleared status bits of the last operation: DmaStatus 0x01000840", true},
+    SlipCase{"TransferWithEccRpt", Slip::kTransferWithEccRpt, "uncleared status bits of the last operation: EccRpt 0x40000000", true},
+    SlipCase{"TransferBeforeDone", Slip::kTransferBeforeDone, "flash transfer started before the last operation was seen done", true},
+    SlipCase{"CommandBeforeDone", Slip::kCommandBeforeDone, "NAND command 0x2 issued before the last operation was seen done", false},
+    SlipCase{"StatusReadBeforeDone", Slip::kStatusReadBeforeDone, "NAND Status read before the done flag of the page transfer was seen", false},
+    SlipCase{"EccRptReadBeforeDone", Slip::kEccRptReadBeforeDone, "EccRpt read before the done flag of the page transfer was seen", false},
+    SlipCase{"IdReadBeforeDone", Slip::kIdReadBeforeDone, "NAND ID read before the done flag of the NAND command was seen", false},
+    SlipCase{"StatusClearedBeforeDone", Slip::kStatusClearedBeforeDone, "DmaStatus written while the page transfer was still pending", false},
+    SlipCase{"DmaStatusReadDuringErase", Slip::kDmaStatusReadDuringErase, "DmaStatus read before the done flag of the NAND command was seen", false},
+    SlipCase{"ProgramWithoutStatusUpdate", Slip::kProgramWithoutStatusUpdate, "WriteStatusUpdate", false},
+    SlipCase{"EraseWithoutStatusUpdate", Slip::kEraseWithoutStatusUpdate, "WriteStatusUpdate", false},
+    SlipCase{"EraseWithTwoRowCycles", Slip::kEraseWithTwoRowCycles, nullptr, false},
+    SlipCase{"EraseWithOtherDmaAddr", Slip::kEraseWithOtherDmaAddr, nullptr, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Completion takes K polls of a done flag; any done flag of the operation
+// counts, and the next poll posts every completion word at once.
+
+enum class Flag { kNandInterrupt, kDmaStatus, kIrqStatus, kMainStatus };
+
+struct PollCase {
+  const char* name;
+  unsigned polls;     // K
+  bool erase;         // else a page read
+  Flag flag;          // polled K times
+  bool counts;        // the flag belongs to the operation
+};
+void PrintTo(const PollCase& c, std::ostream* os) { *os << c.name; }
+
+class CompletionPolls : public FlashPath, public ::testing::WithParamInterface<PollCase> {
+ protected:
+  bool done(Flag f) {
+    switch (f) {
+      case Flag::kNandInterrupt: return (nandReg(NandCtrl::kInterrupt) & NandCtrl::kCmdDoneInt) != 0;
+      case Flag::kDmaStatus: return (fioReg(FlashIo::kDmaStatus) & FlashIo::kDmaDone) != 0;
+      case Flag::kIrqStatus: return (fdmaReg(FlashDma::kIrqStatus) & 1) != 0;
+      case Flag::kMainStatus: return (fdmaReg(FlashDma::kMainStatus) & FlashDma::kDone) != 0;
+    }
+    return false;
+  }
+};
+
+TEST_P(CompletionPolls, DoneFlagRisesOnThePollAfterK) {
+  const PollCase& tc = GetParam();
+  b_.setFlashCompletionPolls(tc.polls);
+  setBch(false);
+  if (tc.erase) {
+    wr(FlashIo::kBase + FlashIo::kDmaAddr, static_cast<uint32_t>(pageAddr(7, 0)));
+    wr(NandCtrl::kBase + NandCtrl::kCtrl, kEraseCtrl);
+    wr(NandCtrl::kBase + NandCtrl::kCommand, static_cast<uint32_t>(pageAddr(7, 0)) | NandCtrl::kCmdErase);
+  } else {
+    start(request(false, pageAddr(7, 0), 1, b_.alloc(G::kMain), b_.alloc(G::kSpare)));
+  }
+  for (unsigned i = 0; i < tc.polls; ++i) EXPECT_FALSE(done(tc.flag)) << "poll " << i;
+  if (tc.counts) {
+    EXPECT_TRUE(done(tc.flag)) << "the poll after K";
+  } else {
+    EXPECT_FALSE(done(tc.flag)) << "a transfer's flag never rises for a command";
+    for (unsigned i = 0; i < tc.polls; ++i) {
+      EXPECT_FALSE(done(Flag::kNandInterrupt)) << "the other flag's polls did not count";
+    }
+  }
+  if (tc.erase) {
+    EXPECT_TRUE(waitNand());
+    EXPECT_EQ(nandReg(NandCtrl::kStatus), NandStatus::kOk);
+    wr(NandCtrl::kBase + NandCtrl::kInterrupt, 0);
+  } else {
+    const Completion c = complete();
+    EXPECT_EQ(c.dmaStatus, FlashIo::kDmaDone | G::kPageBytes);
+    EXPECT_EQ(c.mainStatus, kDone | G::kMain);
+    EXPECT_EQ(c.nandInt & 1, 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CompletionPolls, ::testing::Values(
+    PollCase{"ReadNandInterruptOnePoll", 1, false, Flag::kNandInterrupt, true},
+    PollCase{"ReadDmaStatusTwoPolls", 2, false, Flag::kDmaStatus, true},
+    PollCase{"ReadIrqStatusThreePolls", 3, false, Flag::kIrqStatus, true},
+    PollCase{"ReadMainChannelStatusFivePolls", 5, false, Flag::kMainStatus, true},
+    PollCase{"EraseNandInterruptFourPolls", 4, true, Flag::kNandInterrupt, true},
+    PollCase{"EraseIgnoresTheFlashDmaFlag", 2, true, Flag::kIrqStatus, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// With K = 0 an operation completes on its start: for tests that read the
+// registers without polling.
+TEST_F(FlashPath, ZeroPollsCompleteOnTheStart) {
+  b_.setFlashCompletionPolls(0);
+  start(request(false, pageAddr(7, 0), 1, b_.alloc(G::kMain), b_.alloc(G::kSpare)));
+  EXPECT_EQ(nandReg(NandCtrl::kStatus), NandStatus::kOk);
+  EXPECT_EQ(fdmaReg(FlashDma::kIrqStatus), 1u);
+  complete();
+}
 
 // ---------------------------------------------------------------------------
 // The I2S mode register must have FDMA-burst and DMA-boot-select cleared.
 
 struct I2sCase {
+  const char* name;
   uint32_t mode;
   bool violation;
 };
+void PrintTo(const I2sCase& c, std::ostream* os) { *os << c.name; }
 
 class I2sMode : public FlashPath, public ::testing::WithParamInterface<I2sCase> {};
 
@@ -717,8 +964,10 @@ TEST_P(I2sMode, TransferIsAViolationWhileEitherBitIsSet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, I2sMode, ::testing::Values(
-    I2sCase{0xA, true}, I2sCase{0x2, true}, I2sCase{0x8, true}, I2sCase{0x0, false},
-    I2sCase{0x5, false}));
+    I2sCase{"BothBitsAsOutOfReset", 0xA, true}, I2sCase{"FdmaBurstOnly", 0x2, true},
+    I2sCase{"DmaBootSelectOnly", 0x8, true}, I2sCase{"BothCleared", 0x0, false},
+    I2sCase{"OnlyOtherBits", 0x5, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(I2sBlock, ModeRegisterComesOutOfResetWith0xA) {
   Board b;
@@ -732,9 +981,15 @@ TEST(I2sBlock, ModeRegisterComesOutOfResetWith0xA) {
 }
 
 // ---------------------------------------------------------------------------
-// Flash soft reset (clock block register 0x74).
+// Flash soft reset: the clock block's SoftReset1 bits wired to the flash blocks.
 
-class SoftReset : public FlashPath, public ::testing::WithParamInterface<uint32_t> {};
+struct ResetCase {
+  const char* name;
+  uint32_t softReset1;  // the word written to the clock block's SoftReset1
+};
+void PrintTo(const ResetCase& c, std::ostream* os) { *os << c.name; }
+
+class SoftReset : public FlashPath, public ::testing::WithParamInterface<ResetCase> {};
 
 TEST_P(SoftReset, HoldsTheFlashBlocksAndReleaseKeepsTheArray) {
   expect_no_violations_ = false;
@@ -752,7 +1007,7 @@ TEST_P(SoftReset, HoldsTheFlashBlocksAndReleaseKeepsTheArray) {
       FlashDma::kBase + FlashDma::kMainDesc, FlashDma::kBase + FlashDma::kSpareDesc};
   for (uint32_t a : regs) ASSERT_NE(rd(a), 0u) << std::hex << a << " set before the reset";
 
-  b_.softResetWritten(0x74, GetParam());
+  wr(ClockResetBlock::kBase + ClockResetBlock::kSoftReset1, GetParam().softReset1);
   for (uint32_t a : regs) EXPECT_EQ(rd(a), 0u) << std::hex << a << " while held";
   wr(FlashIo::kBase + FlashIo::kFioCtrl, 0x54);
   EXPECT_EQ(fioReg(FlashIo::kFioCtrl), 0u) << "a block in reset ignores writes";
@@ -766,7 +1021,7 @@ TEST_P(SoftReset, HoldsTheFlashBlocksAndReleaseKeepsTheArray) {
   EXPECT_NE(b_.violations()[1].find("soft reset"), std::string::npos) << b_.violations()[1];
   b_.clearViolations();
 
-  b_.softResetWritten(0x74, 0);
+  wr(ClockResetBlock::kBase + ClockResetBlock::kSoftReset1, 0);
   for (uint32_t a : regs) EXPECT_EQ(rd(a), 0u) << std::hex << a << " after the release";
   EXPECT_EQ(rd(I2s::kBase + I2s::kBitmuxMode24), 0u) << "the I2S block is not a flash block";
 
@@ -780,13 +1035,18 @@ TEST_P(SoftReset, HoldsTheFlashBlocksAndReleaseKeepsTheArray) {
   EXPECT_TRUE(b_.violations().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SoftReset, ::testing::Values(0x1u, 0x8u, 0xBu));
+INSTANTIATE_TEST_SUITE_P(Table, SoftReset, ::testing::Values(
+    ResetCase{"FlashReset", ClockResetBlock::kFlashReset},
+    ResetCase{"FioReset1", ClockResetBlock::kFioReset1},
+    ResetCase{"BothWithCfReset", ClockResetBlock::kFlashReset | ClockResetBlock::kCfReset |
+                                     ClockResetBlock::kFioReset1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FlashPath, SoftResetWritesThatLeaveTheFlashBitsClearChangeNothing) {
   wr(NandCtrl::kBase + NandCtrl::kTiming0, 0x03030503);
-  b_.softResetWritten(0x74, 0x2);  // CfReset only
-  b_.softResetWritten(0x74, 0);
-  b_.softResetWritten(0x70, 0xB);  // another register of the clock block
+  wr(ClockResetBlock::kBase + ClockResetBlock::kSoftReset1, ClockResetBlock::kCfReset);
+  wr(ClockResetBlock::kBase + ClockResetBlock::kSoftReset1, 0);
+  wr(ClockResetBlock::kBase + 0x70, 0xB);  // another register of the clock block
   EXPECT_EQ(nandReg(NandCtrl::kTiming0), 0x03030503u);
   EXPECT_EQ(fioReg(FlashIo::kDsmCtrl), kDsmWord);
 }
@@ -807,6 +1067,7 @@ struct IdCase {
   bool readIdFour, readIdFive;
   uint32_t id, id5;
 };
+void PrintTo(const IdCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadId : public FlashPath, public ::testing::WithParamInterface<IdCase> {};
 
@@ -828,7 +1089,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadId, ::testing::Values(
 
 TEST_F(FlashPath, EraseTakesTheBlockFromTheCommandAddress) {
   setBch(false);
-  const Bytes main = randomBytes(G::kMain, 15), spare = randomBytes(G::kSpare, 16);
+  const Bytes main = randomBytes(G::kMain, 15);
+  Bytes spare = randomBytes(G::kSpare, 16);
+  spare[0] = 0xFF;  // the factory marker stays unwritten
   for (uint32_t blk : {299u, 300u, 301u}) {
     transfer(true, pageAddr(blk, 1), 1, b_.putBytes(main), b_.putBytes(spare));
   }
@@ -846,7 +1109,7 @@ TEST_F(FlashPath, EraseTakesTheBlockFromTheCommandAddress) {
   wr(NandCtrl::kBase + NandCtrl::kInterrupt, 0);
   wr(NandCtrl::kBase + NandCtrl::kCtrl, kEraseCtrl | (1u << 28));
   wr(NandCtrl::kBase + NandCtrl::kCommand, NandCtrl::kCmdErase);
-  EXPECT_EQ(nandReg(NandCtrl::kInterrupt) & 1, 1u);
+  EXPECT_TRUE(waitNand());
   EXPECT_EQ(nandReg(NandCtrl::kStatus), NandCtrl::kControllerFailed);
   EXPECT_EQ(chip().log().back().block, 300u) << "the chip never saw it";
 }

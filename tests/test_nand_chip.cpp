@@ -57,10 +57,24 @@ int sectorOf(uint32_t offset) {
   return offset < G::kMain ? offset / G::kSectorMain : (offset - G::kMain) / G::kSlot;
 }
 
+// A chip whose rule violations must stay empty unless the test provoked one
+// and says so.
+class NandChipTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (!expect_no_violations_) return;
+    std::string text;
+    for (const auto& v : chip.violations()) text += v + "\n";
+    EXPECT_TRUE(chip.violations().empty()) << text;
+  }
+
+  NandChip chip;
+  bool expect_no_violations_ = true;
+};
+
 // ---------------------------------------------------------------------------
 
-TEST(NandChip, UntouchedDeviceReadsErasedAndAllocatesNothing) {
-  NandChip chip;
+TEST_F(NandChipTest, UntouchedDeviceReadsErasedAndAllocatesNothing) {
   for (uint32_t block : {0u, 1u, 2047u, 4095u}) {
     EXPECT_EQ(rawPage(chip, block, 63), filled(0xFF));
     Page out;
@@ -70,8 +84,7 @@ TEST(NandChip, UntouchedDeviceReadsErasedAndAllocatesNothing) {
   EXPECT_EQ(chip.allocatedBlocks(), 0u);
 }
 
-TEST(NandChip, ProgramAndsIntoCellsAndPageMayBeProgrammedAgain) {
-  NandChip chip;
+TEST_F(NandChipTest, ProgramAndsIntoCellsAndPageMayBeProgrammedAgain) {
   const Page a = randomPage(1), b = randomPage(2);
   ASSERT_EQ(chip.program(10, 3, a.data(), false), NandStatus::kOk);
   EXPECT_EQ(rawPage(chip, 10, 3), a);
@@ -92,28 +105,26 @@ TEST(NandChip, ProgramAndsIntoCellsAndPageMayBeProgrammedAgain) {
   EXPECT_TRUE(chip.violations().empty());
 }
 
-TEST(NandChip, EraseRestoresOnlyThatBlock) {
-  NandChip chip;
+TEST_F(NandChipTest, EraseRestoresOnlyThatBlock) {
   const Page a = randomPage(3);
-  chip.program(5, 0, a.data(), false);
+  chip.program(5, 2, a.data(), false);
   chip.program(5, 63, a.data(), false);
   chip.program(6, 17, a.data(), false);
   ASSERT_EQ(chip.allocatedBlocks(), 2u);
 
   EXPECT_EQ(chip.erase(5), NandStatus::kOk);
-  EXPECT_EQ(rawPage(chip, 5, 0), filled(0xFF));
+  EXPECT_EQ(rawPage(chip, 5, 2), filled(0xFF));
   EXPECT_EQ(rawPage(chip, 5, 63), filled(0xFF));
   EXPECT_EQ(rawPage(chip, 6, 17), a);
   EXPECT_EQ(chip.allocatedBlocks(), 1u);
 
   // After an erase the page takes new data without the old bits showing.
   const Page b = randomPage(4);
-  chip.program(5, 0, b.data(), false);
-  EXPECT_EQ(rawPage(chip, 5, 0), b);
+  chip.program(5, 2, b.data(), false);
+  EXPECT_EQ(rawPage(chip, 5, 2), b);
 }
 
-TEST(NandChip, EccProgramStoresParityAndReadsBackClean) {
-  NandChip chip;
+TEST_F(NandChipTest, EccProgramStoresParityAndReadsBackClean) {
   const Page given = randomPage(5);  // slot bytes 6-15 hold junk on purpose
   ASSERT_EQ(chip.program(100, 7, given.data(), true), NandStatus::kOk);
 
@@ -134,15 +145,14 @@ TEST(NandChip, EccProgramStoresParityAndReadsBackClean) {
   EXPECT_EQ(ecc.correctedBits, 0u);
 }
 
-TEST(NandChip, ErasedPageThroughEccIsUncorrectableWithRawBytes) {
-  NandChip chip;
+TEST_F(NandChipTest, ErasedPageThroughEccIsUncorrectableWithRawBytes) {
   const Page data = randomPage(6);
-  chip.program(20, 0, data.data(), true);
+  chip.program(20, 2, data.data(), true);
   chip.erase(20);
   for (uint32_t block : {20u, 21u}) {  // erased after use, and never used
     Page out;
     EccOutcome ecc;
-    EXPECT_EQ(chip.read(block, 0, out.data(), true, &ecc), NandStatus::kOk);
+    EXPECT_EQ(chip.read(block, 2, out.data(), true, &ecc), NandStatus::kOk);
     EXPECT_EQ(out, filled(0xFF));
     EXPECT_TRUE(ecc.uncorrectable);
     EXPECT_EQ(ecc.failedSectorMask, 0xFu);
@@ -156,12 +166,15 @@ struct FlipCase {
   uint32_t sector;
   uint32_t nbits;
 };
+std::string nameOf(const FlipCase& c) {
+  return "Sector" + std::to_string(c.sector) + "With" + std::to_string(c.nbits) + "Flips";
+}
+void PrintTo(const FlipCase& c, std::ostream* os) { *os << nameOf(c); }
 
-class NandChipFlips : public ::testing::TestWithParam<FlipCase> {};
+class NandChipFlips : public NandChipTest, public ::testing::WithParamInterface<FlipCase> {};
 
 TEST_P(NandChipFlips, SeenRawCorrectedUpToSixOtherwiseUncorrectable) {
   const auto [sector, nbits] = GetParam();
-  NandChip chip;
   const Page given = randomPage(100 + nbits);
   chip.program(300, 9, given.data(), true);
   const Page stored = rawPage(chip, 300, 9);
@@ -209,10 +222,10 @@ INSTANTIATE_TEST_SUITE_P(Counts, NandChipFlips,
                          ::testing::Values(FlipCase{0, 1}, FlipCase{1, 2}, FlipCase{2, 3},
                                            FlipCase{3, 4}, FlipCase{0, 5}, FlipCase{3, 6},
                                            FlipCase{1, 7}, FlipCase{2, 8}, FlipCase{3, 12},
-                                           FlipCase{0, 40}));
+                                           FlipCase{0, 40}),
+                         [](const auto& info) { return nameOf(info.param); });
 
-TEST(NandChip, WeakPageStaysWeakAcrossEraseAndProgram) {
-  NandChip chip;
+TEST_F(NandChipTest, WeakPageStaysWeakAcrossEraseAndProgram) {
   chip.addFlips(40, 2, 1, 6);
   chip.addFlips(40, 2, 3, 2);
   chip.program(40, 2, randomPage(7).data(), true);
@@ -236,23 +249,21 @@ TEST(NandChip, WeakPageStaysWeakAcrossEraseAndProgram) {
   EXPECT_FALSE(ecc.corrected);
 }
 
-TEST(NandChip, OnceFlipsAffectOnlyTheNextRead) {
-  NandChip chip;
-  chip.program(41, 0, randomPage(9).data(), true);
-  chip.addFlips(41, 0, 2, 9, /*once=*/true);
+TEST_F(NandChipTest, OnceFlipsAffectOnlyTheNextRead) {
+  chip.program(41, 2, randomPage(9).data(), true);
+  chip.addFlips(41, 2, 2, 9, /*once=*/true);
   Page out;
   EccOutcome ecc;
-  chip.read(41, 0, out.data(), true, &ecc);
+  chip.read(41, 2, out.data(), true, &ecc);
   EXPECT_EQ(ecc.failedSectorMask, 0b0100u);
-  chip.read(41, 0, out.data(), true, &ecc);
+  chip.read(41, 2, out.data(), true, &ecc);
   EXPECT_FALSE(ecc.uncorrectable);
   EXPECT_FALSE(ecc.corrected);
 }
 
 // ---------------------------------------------------------------------------
 
-TEST(NandChip, FactoryBadMarkerSitsInSpareByteZeroOfPagesZeroAndOne) {
-  NandChip chip;
+TEST_F(NandChipTest, FactoryBadMarkerSitsInSpareByteZeroOfPagesZeroAndOne) {
   chip.markFactoryBad(77);
   EXPECT_TRUE(chip.isFactoryBad(77));
   EXPECT_FALSE(chip.isFactoryBad(78));
@@ -265,51 +276,124 @@ TEST(NandChip, FactoryBadMarkerSitsInSpareByteZeroOfPagesZeroAndOne) {
   EXPECT_TRUE(chip.log().empty());
 }
 
-struct BadBlockTouch {
-  const char* name;
-  bool factoryBad;
-  bool erase;  // else program
-  size_t violations;
-};
+// The rules software must keep, which the chip itself does not enforce: it
+// carries the operation out and names the slip.
 
-class NandChipFactoryBad : public ::testing::TestWithParam<BadBlockTouch> {};
-
-TEST_P(NandChipFactoryBad, TouchingAMarkedBlockIsAViolation) {
-  const auto& p = GetParam();
-  NandChip chip;
-  if (p.factoryBad) {
-    chip.markFactoryBad(12);
-  } else {
-    // A block software marked bad itself is the driver's business.
-    Page marker = filled(0xFF);
-    marker[G::kBadBlockMarker] = 0x00;
-    chip.program(12, 0, marker.data(), false);
-  }
-  const Page data = randomPage(10);
-  const uint32_t status = p.erase ? chip.erase(12) : chip.program(12, 5, data.data(), false);
-  EXPECT_EQ(status, NandStatus::kOk);
-  ASSERT_EQ(chip.violations().size(), p.violations);
-  if (p.violations) {
-    EXPECT_NE(chip.violations()[0].find("block 12"), std::string::npos)
-        << chip.violations()[0];
-  }
+Page markerPage(uint8_t marker) {
+  Page p = filled(0xFF);
+  p[G::kBadBlockMarker] = marker;
+  return p;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NandChipFactoryBad,
-    ::testing::Values(BadBlockTouch{"ProgramFactoryBad", true, false, 1},
-                      BadBlockTouch{"EraseFactoryBad", true, true, 1},
-                      BadBlockTouch{"ProgramSoftwareMarked", false, false, 0},
-                      BadBlockTouch{"EraseSoftwareMarked", false, true, 0}),
+struct RuleCase {
+  const char* name;
+  void (*act)(NandChip&);
+  const char* violation;  // part of the first expected violation; null: none
+  size_t count = 1;       // violations expected
+};
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
+
+class NandChipRule : public NandChipTest, public ::testing::WithParamInterface<RuleCase> {};
+
+TEST_P(NandChipRule, IsKeptOrNamed) {
+  const RuleCase& tc = GetParam();
+  tc.act(chip);
+  if (!tc.violation) return;  // TearDown expects none
+  expect_no_violations_ = false;
+  ASSERT_EQ(chip.violations().size(), tc.count) << chip.violations().back();
+  EXPECT_NE(chip.violations()[0].find(tc.violation), std::string::npos) << chip.violations()[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NandChipRule, ::testing::Values(
+    RuleCase{"ProgramOfAFactoryBadBlock", [](NandChip& c) {
+      c.markFactoryBad(12);
+      c.program(12, 5, randomPage(10).data(), false);
+    }, "program of factory-bad block 12"},
+    RuleCase{"EraseOfAFactoryBadBlock", [](NandChip& c) {
+      c.markFactoryBad(12);
+      c.erase(12);
+    }, "erase of factory-bad block 12"},
+    // A dump's cells say which blocks the factory marked.
+    RuleCase{"MarkerInPageZeroOfTheSetUpCells", [](NandChip& c) {
+      c.writeRaw(12, 0, markerPage(0x00).data());
+      c.program(12, 5, randomPage(10).data(), false);
+    }, "program of factory-bad block 12"},
+    RuleCase{"MarkerInPageOneOfTheSetUpCells", [](NandChip& c) {
+      c.writeRaw(12, 1, markerPage(0x7F).data());
+      c.erase(12);
+    }, "erase of factory-bad block 12"},
+    RuleCase{"FactoryBadStaysBadOnceErased", [](NandChip& c) {
+      c.writeRaw(12, 0, markerPage(0x00).data());
+      c.erase(12);
+      c.program(12, 5, randomPage(10).data(), false);
+    }, "erase of factory-bad block 12", 2},
+    RuleCase{"MarkerInPageTwoOfTheSetUpCellsIsNoFactoryMark", [](NandChip& c) {
+      c.writeRaw(12, 2, markerPage(0x00).data());
+      c.erase(12);
+    }, nullptr},
+    RuleCase{"MarkerWrittenToPageZero", [](NandChip& c) {
+      c.program(12, 0, markerPage(0x00).data(), false);
+    }, "program of block 12 page 0 writes 0x00 to spare byte 0"},
+    RuleCase{"MarkerWrittenToPageOneWithEcc", [](NandChip& c) {
+      c.program(12, 1, markerPage(0xF0).data(), true);
+    }, "program of block 12 page 1 writes 0xf0 to spare byte 0"},
+    // Marking a block that went bad in use: pages 2 and 3, which later
+    // erases and programs may touch.
+    RuleCase{"SoftwareMarkInPagesTwoAndThree", [](NandChip& c) {
+      c.program(12, 2, markerPage(0x00).data(), false);
+      c.program(12, 3, markerPage(0x00).data(), false);
+      c.erase(12);
+      c.program(12, 5, randomPage(10).data(), false);
+    }, nullptr},
+    RuleCase{"DataInPageZeroWithAnErasedMarker", [](NandChip& c) {
+      Page p = randomPage(11);
+      p[G::kBadBlockMarker] = 0xFF;
+      c.program(12, 0, p.data(), true);
+    }, nullptr},
+    RuleCase{"FourProgramsOfAPage", [](NandChip& c) {
+      for (int i = 0; i < 4; ++i) c.program(12, 9, randomPage(i).data(), false);
+    }, nullptr},
+    RuleCase{"FifthProgramOfAPage", [](NandChip& c) {
+      for (int i = 0; i < 5; ++i) c.program(12, 9, randomPage(i).data(), false);
+    }, "block 12 page 9 programmed more than 4 times since its erase"},
+    RuleCase{"EraseStartsTheCountAgain", [](NandChip& c) {
+      for (int i = 0; i < 4; ++i) c.program(12, 9, randomPage(i).data(), false);
+      c.erase(12);
+      for (int i = 0; i < 4; ++i) c.program(12, 9, randomPage(i).data(), false);
+    }, nullptr},
+    RuleCase{"FailedEraseKeepsTheCount", [](NandChip& c) {
+      for (int i = 0; i < 4; ++i) c.program(12, 9, randomPage(i).data(), false);
+      c.failErase(12, true);
+      c.erase(12);
+      c.program(12, 9, randomPage(4).data(), false);
+    }, "programmed more than 4 times"},
+    RuleCase{"ProgramsOfOtherPagesDoNotCount", [](NandChip& c) {
+      for (uint32_t page = 2; page < 10; ++page) c.program(12, page, randomPage(page).data(), false);
+      c.program(13, 9, randomPage(1).data(), false);
+    }, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NandChipTest, FactoryBadIsWhatALoadedDumpSays) {
+  NandChip source;
+  source.writeRaw(40, 1, markerPage(0x00).data());
+  source.writeRaw(41, 2, markerPage(0x00).data());  // a mark software made
+  const std::string path = ::testing::TempDir() + "nand_chip_marks.bin";
+  std::string err;
+  ASSERT_TRUE(source.save(path, &err)) << err;
+  chip.markFactoryBad(7);  // replaced by the load
+  ASSERT_TRUE(chip.load(path, &err)) << err;
+  std::remove(path.c_str());
+  EXPECT_TRUE(chip.isFactoryBad(40));
+  EXPECT_FALSE(chip.isFactoryBad(41));
+  EXPECT_FALSE(chip.isFactoryBad(7));
+}
 
 // ---------------------------------------------------------------------------
 
-class NandChipFailProgram : public ::testing::TestWithParam<bool> {};
+class NandChipFailProgram : public NandChipTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(NandChipFailProgram, FailStatusAndHalfTheDataInTheCells) {
   const bool once = GetParam();
-  NandChip chip;
   chip.failProgram(30, 4, once);
   const Page data = randomPage(11);
 
@@ -323,93 +407,95 @@ TEST_P(NandChipFailProgram, FailStatusAndHalfTheDataInTheCells) {
             once ? NandStatus::kOk : NandStatus::kFail);
 }
 
-INSTANTIATE_TEST_SUITE_P(Persistence, NandChipFailProgram, ::testing::Bool());
+std::string persistenceName(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "Once" : "EveryTime";
+}
 
-class NandChipFailErase : public ::testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(Persistence, NandChipFailProgram, ::testing::Bool(), persistenceName);
+
+class NandChipFailErase : public NandChipTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(NandChipFailErase, FailStatusAndBlockLeftAsItWas) {
   const bool once = GetParam();
-  NandChip chip;
   const Page data = randomPage(12);
-  chip.program(31, 0, data.data(), false);
-  chip.program(32, 0, data.data(), false);
+  chip.program(31, 2, data.data(), false);
+  chip.program(32, 2, data.data(), false);
   chip.failErase(31, once);
 
   EXPECT_EQ(chip.erase(31), NandStatus::kFail);
-  EXPECT_EQ(rawPage(chip, 31, 0), data);
+  EXPECT_EQ(rawPage(chip, 31, 2), data);
   EXPECT_EQ(chip.erase(32), NandStatus::kOk);
 
   EXPECT_EQ(chip.erase(31), once ? NandStatus::kOk : NandStatus::kFail);
-  EXPECT_EQ(rawPage(chip, 31, 0), once ? filled(0xFF) : data);
+  EXPECT_EQ(rawPage(chip, 31, 2), once ? filled(0xFF) : data);
 }
 
-INSTANTIATE_TEST_SUITE_P(Persistence, NandChipFailErase, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Persistence, NandChipFailErase, ::testing::Bool(), persistenceName);
 
-TEST(NandChip, WriteProtectRefusesProgramAndEraseButNotRead) {
-  NandChip chip;
+TEST_F(NandChipTest, WriteProtectRefusesProgramAndEraseButNotRead) {
   const Page data = randomPage(13);
-  chip.program(50, 0, data.data(), false);
-  chip.failProgram(50, 1);  // protection wins: nothing reaches the array
+  chip.program(50, 2, data.data(), false);
+  chip.failProgram(50, 3);  // protection wins: nothing reaches the array
   chip.setWriteProtect(true);
 
-  EXPECT_EQ(chip.program(50, 1, data.data(), false), NandStatus::kProtected);
-  EXPECT_EQ(chip.program(50, 0, filled(0x00).data(), true), NandStatus::kProtected);
+  EXPECT_EQ(chip.program(50, 3, data.data(), false), NandStatus::kProtected);
+  EXPECT_EQ(chip.program(50, 2, filled(0x00).data(), true), NandStatus::kProtected);
   EXPECT_EQ(chip.erase(50), NandStatus::kProtected);
-  EXPECT_EQ(chip.program(51, 0, data.data(), false), NandStatus::kProtected);
-  EXPECT_EQ(rawPage(chip, 50, 0), data);
-  EXPECT_EQ(rawPage(chip, 50, 1), filled(0xFF));
+  EXPECT_EQ(chip.program(51, 2, data.data(), false), NandStatus::kProtected);
+  EXPECT_EQ(rawPage(chip, 50, 2), data);
+  EXPECT_EQ(rawPage(chip, 50, 3), filled(0xFF));
   EXPECT_EQ(chip.allocatedBlocks(), 1u);
 
   Page out;
-  EXPECT_EQ(chip.read(50, 0, out.data(), false), NandStatus::kOk);
+  EXPECT_EQ(chip.read(50, 2, out.data(), false), NandStatus::kOk);
   EXPECT_EQ(out, data);
 
   chip.setWriteProtect(false);
   EXPECT_EQ(chip.erase(50), NandStatus::kOk);
 }
 
-TEST(NandChip, OutOfRangeAddressFailsAndIsAViolation) {
-  NandChip chip;
+TEST_F(NandChipTest, OutOfRangeAddressFailsAndIsAViolation) {
   const Page data = randomPage(14);
   EXPECT_EQ(chip.program(G::kBlocks, 0, data.data(), false), NandStatus::kFail);
   EXPECT_EQ(chip.program(0, G::kPagesPerBlock, data.data(), false), NandStatus::kFail);
   EXPECT_EQ(chip.erase(G::kBlocks), NandStatus::kFail);
+  expect_no_violations_ = false;
   EXPECT_EQ(chip.violations().size(), 3u);
   EXPECT_EQ(chip.allocatedBlocks(), 0u);
 }
 
 // ---------------------------------------------------------------------------
 
-TEST(NandChip, LogRecordsEveryDeviceOperation) {
-  NandChip chip;
-  chip.failProgram(3, 2);
+TEST_F(NandChipTest, LogRecordsEveryDeviceOperation) {
+  chip.failProgram(3, 4);
   uint8_t id[5];
   const Page data = randomPage(15);
+  Page mainOnly = filled(0xFF), spareOnly = filled(0xFF);
+  std::copy_n(data.begin(), G::kMain, mainOnly.begin());
+  spareOnly[G::kBadBlockMarker] = 0x00;
   Page out;
 
   chip.reset();
   chip.readId(id);
-  chip.program(3, 1, data.data(), true, NandArea::kMain);
-  chip.program(3, 2, data.data(), true);
-  chip.read(3, 1, out.data(), true, nullptr, NandArea::kSpare);
+  chip.program(3, 2, mainOnly.data(), true, NandArea::kMain);
+  chip.program(3, 3, spareOnly.data(), false, NandArea::kSpare);  // a raw marker write
+  chip.program(3, 4, data.data(), true);
+  chip.read(3, 2, out.data(), true, nullptr, NandArea::kSpare);
+  chip.read(3, 3, out.data(), false);
   chip.erase(3);
   chip.readRaw(3, 1, out.data());  // set-up access: not logged
 
   EXPECT_EQ(std::vector<uint8_t>(id, id + 5),
             (std::vector<uint8_t>{0x01, 0xDC, 0x90, 0x95, 0x54}));
-  struct Expected {
-    NandOp op;
-    uint32_t block, page;
-    int area;
-    uint32_t status;
-  };
-  const std::vector<Expected> expected = {
-      {NandOp::Reset, 0, 0, NandArea::kNone, NandStatus::kOk},
-      {NandOp::ReadId, 0, 0, NandArea::kNone, NandStatus::kOk},
-      {NandOp::Program, 3, 1, NandArea::kMain, NandStatus::kOk},
-      {NandOp::Program, 3, 2, NandArea::kBoth, NandStatus::kFail},
-      {NandOp::Read, 3, 1, NandArea::kSpare, NandStatus::kOk},
-      {NandOp::Erase, 3, 0, NandArea::kNone, NandStatus::kOk},
+  const std::vector<NandLogEntry> expected = {
+      {NandOp::Reset, 0, 0, NandArea::kNone, NandStatus::kOk, false, NandArea::kNone},
+      {NandOp::ReadId, 0, 0, NandArea::kNone, NandStatus::kOk, false, NandArea::kNone},
+      {NandOp::Program, 3, 2, NandArea::kMain, NandStatus::kOk, true, NandArea::kMain},
+      {NandOp::Program, 3, 3, NandArea::kSpare, NandStatus::kOk, false, NandArea::kSpare},
+      {NandOp::Program, 3, 4, NandArea::kBoth, NandStatus::kFail, true, NandArea::kBoth},
+      {NandOp::Read, 3, 2, NandArea::kSpare, NandStatus::kOk, true, NandArea::kNone},
+      {NandOp::Read, 3, 3, NandArea::kBoth, NandStatus::kOk, false, NandArea::kNone},
+      {NandOp::Erase, 3, 0, NandArea::kNone, NandStatus::kOk, false, NandArea::kNone},
   };
   ASSERT_EQ(chip.log().size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -419,15 +505,88 @@ TEST(NandChip, LogRecordsEveryDeviceOperation) {
     EXPECT_EQ(e.page, expected[i].page) << "entry " << i;
     EXPECT_EQ(e.area, expected[i].area) << "entry " << i;
     EXPECT_EQ(e.status, expected[i].status) << "entry " << i;
+    EXPECT_EQ(e.ecc, expected[i].ecc) << "entry " << i;
+    EXPECT_EQ(e.dataAreas, expected[i].dataAreas) << "entry " << i;
   }
   chip.clearLog();
   EXPECT_TRUE(chip.log().empty());
-  EXPECT_TRUE(chip.violations().empty());
+}
+
+// An ECC program's data areas ignore what the caller left in the parity
+// bytes: the controller replaces them.
+TEST_F(NandChipTest, ParityBytesGivenByTheCallerAreNoSpareData) {
+  Page p = filled(0xFF);
+  p[100] = 0x12;
+  p[G::kMain + G::kSlotData] = 0x00;  // slot 0 byte 6: parity
+  chip.program(8, 2, p.data(), true);
+  chip.program(8, 3, p.data(), false);
+  ASSERT_EQ(chip.log().size(), 2u);
+  EXPECT_EQ(chip.log()[0].dataAreas, NandArea::kMain);
+  EXPECT_EQ(chip.log()[1].dataAreas, NandArea::kBoth) << "raw: every spare byte is data";
+}
+
+// ---------------------------------------------------------------------------
+// Chosen bits of chosen bytes: the marker, the table pattern, slot byte 6.
+
+struct BitFlipCase {
+  const char* name;
+  uint32_t offset;
+  uint8_t mask;
+  bool ecc;            // program and read with BCH
+  bool corrected;      // the read reports a correction
+};
+void PrintTo(const BitFlipCase& c, std::ostream* os) { *os << c.name; }
+
+class NandChipBitFlip : public NandChipTest, public ::testing::WithParamInterface<BitFlipCase> {};
+
+TEST_P(NandChipBitFlip, EveryReadSeesTheFlippedBitsTheCellsDoNot) {
+  const BitFlipCase& tc = GetParam();
+  const Page given = markerPage(0xFF);
+  chip.flipBits(70, 2, tc.offset, tc.mask);
+  chip.program(70, 2, given.data(), tc.ecc);
+  const Page stored = rawPage(chip, 70, 2);
+  for (int pass = 0; pass < 2; ++pass) {
+    Page out;
+    EccOutcome ecc;
+    chip.read(70, 2, out.data(), tc.ecc, &ecc);
+    Page want = stored;
+    if (!tc.corrected) want[tc.offset] ^= tc.mask;
+    EXPECT_EQ(out, want) << "read " << pass;
+    EXPECT_EQ(ecc.corrected, tc.corrected) << "read " << pass;
+    EXPECT_FALSE(ecc.uncorrectable);
+  }
+  EXPECT_EQ(rawPage(chip, 70, 2), stored) << "the cells keep their bits";
+
+  // The weakness belongs to the page: it survives an erase.
+  chip.erase(70);
+  Page out;
+  chip.read(70, 2, out.data(), false);
+  EXPECT_EQ(out[tc.offset], static_cast<uint8_t>(0xFF ^ tc.mask));
+  chip.flipBits(70, 2, tc.offset, 0);
+  chip.read(70, 2, out.data(), false);
+  EXPECT_EQ(out, filled(0xFF)) << "mask 0 removes it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NandChipBitFlip, ::testing::Values(
+    BitFlipCase{"MarkerByteRaw", G::kBadBlockMarker, 0x01, false, false},
+    BitFlipCase{"PatternBytesRaw", G::kMain + 2, 0x81, false, false},
+    BitFlipCase{"MarkerByteCorrected", G::kBadBlockMarker, 0x10, true, true},
+    BitFlipCase{"SlotByteSixCorrected", G::kMain + G::kSlotData, 0x03, true, true},
+    BitFlipCase{"MainByteRaw", 1000, 0xFF, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NandChipTest, OnceBitFlipsAffectOnlyTheNextRead) {
+  chip.flipBits(71, 2, G::kBadBlockMarker, 0x80, /*once=*/true);
+  Page out;
+  chip.read(71, 2, out.data(), false);
+  EXPECT_EQ(out[G::kBadBlockMarker], 0x7F);
+  chip.read(71, 2, out.data(), false);
+  EXPECT_EQ(out, filled(0xFF));
 }
 
 // ---------------------------------------------------------------------------
 
-TEST(NandChip, ContentsEqualTreatsUnallocatedAsErased) {
+TEST_F(NandChipTest, ContentsEqualTreatsUnallocatedAsErased) {
   NandChip a, b;
   EXPECT_TRUE(a.contentsEqual(b));
   b.writeRaw(9, 9, filled(0xFF).data());  // allocated but still erased
@@ -448,10 +607,9 @@ std::string tempPath(const char* tag) {
       .string();
 }
 
-TEST(NandChip, LoadRejectsMissingOrWrongSizedFileAndKeepsContents) {
-  NandChip chip;
+TEST_F(NandChipTest, LoadRejectsMissingOrWrongSizedFileAndKeepsContents) {
   const Page data = randomPage(16);
-  chip.program(1, 1, data.data(), false);
+  chip.program(1, 2, data.data(), false);
 
   std::string err;
   const std::string missing = tempPath("missing");
@@ -470,13 +628,12 @@ TEST(NandChip, LoadRejectsMissingOrWrongSizedFileAndKeepsContents) {
   EXPECT_NE(err.find("553648128"), std::string::npos) << err;
   std::filesystem::remove(small);
 
-  EXPECT_EQ(rawPage(chip, 1, 1), data);
+  EXPECT_EQ(rawPage(chip, 1, 2), data);
 }
 
-TEST(NandChip, DumpSaveLoadRoundTrip) {
-  NandChip chip;
+TEST_F(NandChipTest, DumpSaveLoadRoundTrip) {
   chip.markFactoryBad(2);
-  chip.program(0, 0, randomPage(17).data(), true);
+  chip.program(0, 2, randomPage(17).data(), true);
   chip.program(1000, 31, randomPage(18).data(), false);
   chip.program(G::kBlocks - 1, G::kPagesPerBlock - 1, randomPage(19).data(), false);
 

@@ -1,6 +1,8 @@
 // NAND array model: sparse cells, AND-programming, block erase, per-sector
-// BCH, and the faults tests inject (factory-bad blocks, failing program or
-// erase, weak pages, write protection).
+// BCH, the faults tests inject (factory-bad blocks, failing program or erase,
+// weak pages, chosen bit flips, write protection), and the rules software
+// must keep (factory-bad blocks untouched, no factory markers written, the
+// partial-program limit).
 #include "nand_chip.h"
 
 #include <algorithm>
@@ -42,7 +44,8 @@ std::string ioError(const char* what, const std::string& path) {
 
 }  // namespace
 
-NandChip::NandChip() : blocks_(G::kBlocks) {}
+NandChip::NandChip()
+    : blocks_(G::kBlocks), programs_(size_t{G::kBlocks} * G::kPagesPerBlock, 0) {}
 NandChip::~NandChip() = default;
 
 // --- cells ------------------------------------------------------------------
@@ -70,8 +73,15 @@ void NandChip::readRaw(uint32_t block, uint32_t page, uint8_t out[G::kPageBytes]
   }
 }
 
+NandPageCells NandChip::cells(uint32_t block, uint32_t page) const {
+  NandPageCells p;
+  readRaw(block, page, p.data());
+  return p;
+}
+
 void NandChip::writeRaw(uint32_t block, uint32_t page, const uint8_t in[G::kPageBytes]) {
   std::memcpy(blockCells(block) + page * G::kPageBytes, in, G::kPageBytes);
+  noteFactoryMarker(block);
 }
 
 size_t NandChip::allocatedBlocks() const {
@@ -82,8 +92,8 @@ size_t NandChip::allocatedBlocks() const {
 // --- helpers for the operations ----------------------------------------------
 
 uint32_t NandChip::record(NandOp op, uint32_t block, uint32_t page, int area,
-                          uint32_t status) {
-  log_.push_back({op, block, page, area, status});
+                          uint32_t status, bool ecc, int data_areas) {
+  log_.push_back({op, block, page, area, status, ecc, data_areas});
   return status;
 }
 
@@ -102,12 +112,40 @@ bool NandChip::carriesFactoryMarker(uint32_t block) const {
   return false;
 }
 
+// Set-up only: a block whose cells say factory-bad before the run is one.
+void NandChip::noteFactoryMarker(uint32_t block) {
+  if (carriesFactoryMarker(block)) {
+    factoryBad_.insert(block);
+  } else {
+    factoryBad_.erase(block);
+  }
+}
+
 // Software must skip blocks the factory marked; touching one is a driver bug
 // even though the chip carries the operation out.
 void NandChip::checkFactoryBad(const char* what, uint32_t block) {
-  if (isFactoryBad(block) && carriesFactoryMarker(block)) {
+  if (isFactoryBad(block)) {
     violations_.push_back(std::string(what) + " of factory-bad block " +
                           std::to_string(block));
+  }
+}
+
+// The rules of a program the chip carries out anyway: the system never writes
+// a factory marker, and a page takes a limited number of programs per erase.
+void NandChip::checkProgram(uint32_t block, uint32_t page, const uint8_t* data) {
+  if (page < 2 && data[G::kBadBlockMarker] != 0xFF) {
+    char text[112];
+    std::snprintf(text, sizeof text,
+                  "program of block %u page %u writes 0x%02x to spare byte 0, a factory marker",
+                  block, page, data[G::kBadBlockMarker]);
+    violations_.push_back(text);
+  }
+  uint8_t& count = programs_[size_t{block} * G::kPagesPerBlock + page];
+  if (count < 255) ++count;
+  if (count == G::kMaxProgramsPerPage + 1) {
+    violations_.push_back("block " + std::to_string(block) + " page " + std::to_string(page) +
+                          " programmed more than " + std::to_string(G::kMaxProgramsPerPage) +
+                          " times since its erase");
   }
 }
 
@@ -140,9 +178,19 @@ uint32_t NandChip::program(uint32_t block, uint32_t page, const uint8_t in[G::kP
     return record(NandOp::Program, block, page, area, NandStatus::kProtected);
   }
   checkFactoryBad("program", block);
+  checkProgram(block, page, in);
 
   uint8_t data[G::kPageBytes];
   std::memcpy(data, in, G::kPageBytes);
+  int data_areas = std::all_of(in, in + G::kMain, [](uint8_t b) { return b == 0xFF; })
+                       ? NandArea::kNone : NandArea::kMain;
+  for (uint32_t i = 0; i < G::kSpare; ++i) {
+    const bool parity = ecc && i % G::kSlot >= G::kSlotData;
+    if (!parity && in[G::kMain + i] != 0xFF) {
+      data_areas |= NandArea::kSpare;
+      break;
+    }
+  }
   if (ecc) {
     for (uint32_t s = 0; s < G::kSectors; ++s) {
       uint8_t code[kSectorCodeBytes];
@@ -159,7 +207,7 @@ uint32_t NandChip::program(uint32_t block, uint32_t page, const uint8_t in[G::kP
   uint8_t* cells = blockCells(block) + page * G::kPageBytes;
   for (uint32_t i = 0; i < programmed; ++i) cells[i] &= data[i];
   return record(NandOp::Program, block, page, area,
-                fail ? NandStatus::kFail : NandStatus::kOk);
+                fail ? NandStatus::kFail : NandStatus::kOk, ecc, data_areas);
 }
 
 uint32_t NandChip::erase(uint32_t block) {
@@ -174,6 +222,7 @@ uint32_t NandChip::erase(uint32_t block) {
     return record(NandOp::Erase, block, 0, NandArea::kNone, NandStatus::kFail);
   }
   blocks_[block].reset();
+  std::fill_n(programs_.begin() + size_t{block} * G::kPagesPerBlock, G::kPagesPerBlock, 0);
   return record(NandOp::Erase, block, 0, NandArea::kNone, NandStatus::kOk);
 }
 
@@ -191,7 +240,7 @@ uint32_t NandChip::read(uint32_t block, uint32_t page, uint8_t out[G::kPageBytes
     decodeSectors(out, &outcome);
     if (ecc_out) *ecc_out = outcome;
   }
-  return record(NandOp::Read, block, page, area, NandStatus::kOk);
+  return record(NandOp::Read, block, page, area, NandStatus::kOk, ecc);
 }
 
 void NandChip::decodeSectors(uint8_t* bytes, EccOutcome* outcome) const {
@@ -219,6 +268,15 @@ void NandChip::markFactoryBad(uint32_t block) {
   factoryBad_.insert(block);
   uint8_t* cells = blockCells(block);
   for (uint32_t page : {0u, 1u}) cells[page * G::kPageBytes + G::kBadBlockMarker] = 0x00;
+}
+
+void NandChip::flipBits(uint32_t block, uint32_t page, uint32_t offset, uint8_t mask, bool once) {
+  const ByteKey key{block, page, offset};
+  if (mask == 0) {
+    bitFlips_.erase(key);
+    return;
+  }
+  bitFlips_[key] = BitFlip{mask, once};
 }
 
 void NandChip::failProgram(uint32_t block, uint32_t page, bool once) {
@@ -260,6 +318,13 @@ void NandChip::applyFlips(uint32_t block, uint32_t page, uint8_t* bytes) {
     }
     it = flip.once ? flips_.erase(it) : std::next(it);
   }
+  auto bit = bitFlips_.lower_bound({block, page, 0});
+  while (bit != bitFlips_.end() && std::get<0>(bit->first) == block &&
+         std::get<1>(bit->first) == page) {
+    const uint32_t offset = std::get<2>(bit->first);
+    if (offset < G::kPageBytes) bytes[offset] ^= bit->second.mask;
+    bit = bit->second.once ? bitFlips_.erase(bit) : std::next(bit);
+  }
 }
 
 // --- dump ---------------------------------------------------------------------
@@ -298,6 +363,12 @@ bool NandChip::load(const std::string& path, std::string* err) {
     std::memcpy(loaded[b].get(), buf.data(), buf.size());
   }
   blocks_.swap(loaded);
+  // What the dump's cells say is what the factory and earlier runs left.
+  factoryBad_.clear();
+  for (uint32_t b = 0; b < G::kBlocks; ++b) {
+    if (carriesFactoryMarker(b)) factoryBad_.insert(b);
+  }
+  std::fill(programs_.begin(), programs_.end(), 0);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <map>
 #include <memory>
 #include <set>
@@ -28,7 +29,12 @@ struct NandGeometry {
   static constexpr uint32_t kSectors = 4, kSectorMain = 512, kSlot = 16;
   static constexpr uint32_t kSlotData = 6, kSlotParity = 10;
   static constexpr uint32_t kBadBlockMarker = kMain;  // spare byte 0
+  // The chip's partial-program limit: programs of one page between erases.
+  static constexpr uint32_t kMaxProgramsPerPage = 4;
 };
+
+// A page's cells as stored: main bytes 0-2047, then spare bytes 0-63.
+using NandPageCells = std::array<uint8_t, NandGeometry::kPageBytes>;
 
 // Status words as the controller reports them.
 struct NandStatus {
@@ -39,7 +45,7 @@ struct NandStatus {
 
 enum class NandOp { Reset, ReadId, Read, Program, Erase };
 
-// Which part of the page the controller moved; recorded in the log only.
+// Parts of a page, as bits: recorded in the log only.
 struct NandArea {
   static constexpr int kNone = 0, kMain = 1, kSpare = 2, kBoth = 3;
 };
@@ -47,8 +53,14 @@ struct NandArea {
 struct NandLogEntry {
   NandOp op;
   uint32_t block, page;
-  int area;
+  int area;         // what the controller moved (split transfers move both)
   uint32_t status;
+  bool ecc = false; // BCH on for this page
+  // Program only: the areas whose bytes programmed any bit, i.e. held a byte
+  // other than 0xFF (with ECC the parity the controller computes does not
+  // count). A raw marker write shows kSpare; a main-only program from the
+  // driver's erased spare scratch shows kMain.
+  int dataAreas = NandArea::kNone;
 };
 
 struct EccOutcome {
@@ -70,8 +82,11 @@ class NandChip {
   NandChip(const NandChip&) = delete;
   NandChip& operator=(const NandChip&) = delete;
 
-  // Cell access for tests and set-up: no ECC, no faults, no log.
+  // Cell access for tests and set-up: no ECC, no faults, no log. A raw write
+  // is set-up (what the device held before the run): a factory marker it
+  // leaves in page 0 or 1 makes the block factory-bad.
   void readRaw(uint32_t block, uint32_t page, uint8_t out[G::kPageBytes]) const;
+  NandPageCells cells(uint32_t block, uint32_t page) const;
   void writeRaw(uint32_t block, uint32_t page, const uint8_t in[G::kPageBytes]);
 
   // Device operations; each returns a NandStatus word and appends to the log.
@@ -90,6 +105,7 @@ class NandChip {
                 EccOutcome* ecc_out = nullptr, int area = NandArea::kBoth);
 
   // Fault injection. "once" faults disarm after they have fired.
+  // Writes the factory markers (0x00 at spare byte 0 of pages 0 and 1).
   void markFactoryBad(uint32_t block);
   void failProgram(uint32_t block, uint32_t page, bool once = false);
   void failErase(uint32_t block, bool once = false);
@@ -98,7 +114,15 @@ class NandChip {
   // program. A later call for the same sector replaces the earlier one.
   void addFlips(uint32_t block, uint32_t page, uint32_t sector, uint32_t nbits,
                 bool once = false);
+  // Chosen bits: every read of the page delivers byte `offset` (0-2111, main
+  // then spare) XORed with `mask`. Like addFlips it belongs to the page and
+  // survives erase and program; a later call for the same byte replaces the
+  // earlier one, mask 0 removes it.
+  void flipBits(uint32_t block, uint32_t page, uint32_t offset, uint8_t mask, bool once = false);
   void setWriteProtect(bool on) { writeProtect_ = on; }
+  // Factory-bad: the cells carried a factory marker when the run started
+  // (markFactoryBad, a loaded dump, a raw set-up write). Program and erase
+  // of such a block are violations, whatever the cells hold later.
   bool isFactoryBad(uint32_t block) const { return factoryBad_.count(block) != 0; }
 
   // Serial position (0..4221, see bch.h) of the k-th injected flip in a sector
@@ -129,21 +153,32 @@ class NandChip {
   using SectorKey = std::tuple<uint32_t, uint32_t, uint32_t>;
   using Storage = std::vector<std::unique_ptr<uint8_t[]>>;
 
+  struct BitFlip {
+    uint8_t mask;
+    bool once;
+  };
+  using ByteKey = std::tuple<uint32_t, uint32_t, uint32_t>;
+
   bool addressValid(const char* what, uint32_t block, uint32_t page);
   uint8_t* blockCells(uint32_t block);  // allocates on first use
   const uint8_t* pageCells(uint32_t block, uint32_t page) const;  // null if erased
   bool carriesFactoryMarker(uint32_t block) const;
+  void noteFactoryMarker(uint32_t block);
   void checkFactoryBad(const char* what, uint32_t block);
+  void checkProgram(uint32_t block, uint32_t page, const uint8_t* data);
   bool takeFault(std::map<PageKey, bool>& faults, PageKey key);
   void applyFlips(uint32_t block, uint32_t page, uint8_t* bytes);
   void decodeSectors(uint8_t* bytes, EccOutcome* outcome) const;
-  uint32_t record(NandOp op, uint32_t block, uint32_t page, int area, uint32_t status);
+  uint32_t record(NandOp op, uint32_t block, uint32_t page, int area, uint32_t status,
+                  bool ecc = false, int data_areas = NandArea::kNone);
 
   Storage blocks_;
   std::set<uint32_t> factoryBad_;
   std::map<PageKey, bool> failProgram_;  // value: once
   std::map<PageKey, bool> failErase_;    // keyed (block, 0)
   std::map<SectorKey, Flip> flips_;
+  std::map<ByteKey, BitFlip> bitFlips_;
+  std::vector<uint8_t> programs_;  // per page: programs since its block's erase
   bool writeProtect_ = false;
   std::vector<NandLogEntry> log_;
   std::vector<std::string> violations_;

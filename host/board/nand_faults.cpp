@@ -2,7 +2,10 @@
 
 #include <cctype>
 
+#include "board.h"
+#include "fio.h"
 #include "nand_chip.h"
+#include "nand_ctrl.h"
 
 namespace board {
 
@@ -83,10 +86,16 @@ const Field kFlips{"flip count", 1, NandChip::kMaxFlips + 1};
 
 bool NandFaultList::isOption(const std::string& option) {
   return option == "--factory-bad" || option == "--fail-program" || option == "--fail-erase" ||
-         option == "--flip";
+         option == "--flip" || option == "--dma-error" || option == "--write-protect";
 }
 
+bool NandFaultList::takesValue(const std::string& option) { return option != "--write-protect"; }
+
 bool NandFaultList::add(const std::string& option, const char* value, std::string* err) {
+  if (!takesValue(option) && isOption(option)) {
+    write_protect_ = true;
+    return true;
+  }
   if (!value || !*value) {
     *err = option + " needs a value";
     return false;
@@ -111,6 +120,9 @@ bool NandFaultList::add(const std::string& option, const char* value, std::strin
       return false;
     }
     flips_.push_back({f[0], f[1], f[2], f[3]});
+  } else if (option == "--dma-error") {
+    if (!parseFields(option, text, "B:P", {kBlock, kPage}, &f, err)) return false;
+    dma_errors_.push_back({f[0], f[1]});
   } else {
     *err = "unknown NAND fault option " + option;
     return false;
@@ -123,6 +135,12 @@ void NandFaultList::apply(NandChip& chip) const {
   for (const auto& p : fail_program_) chip.failProgram(p.block, p.page);
   for (uint32_t b : fail_erase_) chip.failErase(b);
   for (const auto& f : flips_) chip.addFlips(f.block, f.page, f.sector, f.nbits);
+}
+
+void NandFaultList::apply(Board& board) const {
+  apply(board.nandChip());
+  for (const auto& p : dma_errors_) board.flashIo().injectDmaError(p.block, p.page);
+  if (write_protect_) board.nandCtrl().setWriteProtect(true);
 }
 
 }  // namespace board

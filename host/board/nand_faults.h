@@ -4,6 +4,8 @@
 //   --fail-program B:P       program of page P of block B fails
 //   --fail-erase B           erase of block B fails
 //   --flip B:P:S:N           N bit flips in sector S of page P of block B on every read
+//   --dma-error B:P          every transfer that moves page P of block B ends in a DMA error
+//   --write-protect          the write-protect line held: programs and erases are refused
 // Numbers are decimal or 0x-prefixed hexadecimal. Every fault lasts the
 // whole run.
 #pragma once
@@ -14,6 +16,7 @@
 
 namespace board {
 
+class Board;
 class NandChip;
 
 class NandFaultList {
@@ -27,22 +30,30 @@ class NandFaultList {
 
   // True for the option names above.
   static bool isOption(const std::string& option);
+  // False for the options that take no value.
+  static bool takesValue(const std::string& option);
   // Parses one option's value and adds its faults. A missing or malformed
   // value fails with a message that names the option.
   bool add(const std::string& option, const char* value, std::string* err);
-  // Arms every fault on the chip (factory markers are written into the cells).
+  // Arms the chip's faults (factory markers are written into the cells).
   void apply(NandChip& chip) const;
+  // Arms every fault on the board's flash path.
+  void apply(Board& board) const;
 
   const std::vector<uint32_t>& factoryBad() const { return factory_bad_; }
   const std::vector<PageFault>& failProgram() const { return fail_program_; }
   const std::vector<uint32_t>& failErase() const { return fail_erase_; }
   const std::vector<Flip>& flips() const { return flips_; }
+  const std::vector<PageFault>& dmaErrors() const { return dma_errors_; }
+  bool writeProtect() const { return write_protect_; }
 
  private:
   std::vector<uint32_t> factory_bad_;
   std::vector<PageFault> fail_program_;
   std::vector<uint32_t> fail_erase_;
   std::vector<Flip> flips_;
+  std::vector<PageFault> dma_errors_;
+  bool write_protect_ = false;
 };
 
 }  // namespace board

@@ -19,7 +19,7 @@
 
 #include "SivoFwProg.h"
 #include "board.h"
-#include "nand_ctrl.h"
+#include "nand_chip.h"
 #include "nand_faults.h"
 #include "uart.h"
 
@@ -48,6 +48,8 @@ void usage(FILE* out) {
       "  --fail-erase B            erase of block B fails\n"
       "  --flip B:P:S:N            N bit flips in sector S of page P of block B on every read\n"
       "                            (B < 4096, P < 64, S < 4, N > 0; each option may repeat)\n"
+      "  --dma-error B:P           every transfer that moves page P of block B ends in a DMA error\n"
+      "  --write-protect           hold the write-protect line: programs and erases are refused\n"
       "  --result FILE             write the 68-byte result record found at 0x14f0000\n"
       "  --max-instructions N      the instruction budget (default %llu)\n",
       static_cast<unsigned long long>(board::Board::kDefaultBudget));
@@ -85,7 +87,8 @@ int parseArgs(int argc, char** argv, Options* opt) {
       opt->nand_file = v;
     } else if (board::NandFaultList::isOption(arg)) {
       std::string err;
-      if (!opt->nand_faults.add(arg, value(), &err)) return usageError(err);
+      const char* v = board::NandFaultList::takesValue(arg) ? value() : nullptr;
+      if (!opt->nand_faults.add(arg, v, &err)) return usageError(err);
     } else if (arg == "--max-instructions") {
       if (!parseCount(value(), &opt->budget))
         return usageError("--max-instructions needs a positive instruction count");
@@ -160,7 +163,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "boardsim: %s\n", err.c_str());
     return kExitUsage;
   }
-  board::NandChip& chip = b.device<board::NandCtrl>()->chip();
+  board::NandChip& chip = b.nandChip();
   if (!opt.nand_file.empty()) {
     std::error_code ec;
     if (std::filesystem::exists(opt.nand_file, ec)) {
@@ -175,7 +178,7 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
   }
-  opt.nand_faults.apply(chip);
+  opt.nand_faults.apply(b);
   b.uart().setSink([](char c) { std::fputc(c, stdout); std::fflush(stdout); });
 
   const board::RunResult run = b.runImage(opt.budget);
