@@ -72,6 +72,13 @@ TEST_F(BbtTest, BlankDeviceIsScannedAndGetsBothCopiesAtTheTop) {
     EXPECT_EQ(copy.page[G::kMain + 5], 0xFF);
     for (uint32_t p = 1; p < G::kPagesPerBlock; ++p) EXPECT_TRUE(pageErased(copy.block, p)) << "page " << p;
   }
+  // Page 0 of each copy, with ECC: the pattern is covered by the parity.
+  for (const auto& e : ops(NandOp::Program)) {
+    EXPECT_TRUE(e.block == kTop || e.block == kTop - 1) << "block " << e.block;
+    EXPECT_EQ(e.page, 0u);
+    EXPECT_TRUE(e.ecc);
+  }
+  EXPECT_EQ(ops(NandOp::Program).size(), 2u);
   EXPECT_EQ(descBlock("g_MainBbtDesc"), kTop);
   EXPECT_EQ(descBlock("g_MirrBbtDesc"), kTop - 1);
   EXPECT_EQ(static_cast<int32_t>(b().read32(b().sym("BBT_EXIST"))), 1);
@@ -200,6 +207,18 @@ const BringUpCase kBringUpCases[] = {
        t.setCells(4090, 0, c);
      },
      kTop, kTop - 1, true, {kTop, kTop - 1}, {{4090, kInitialBad}}, ""},
+    // A main copy whose pattern reads wrong is not found: the mirror's table
+    // is taken and the main copy written again.
+    {"MainPatternReadsWrong",
+     [](BbtTest& t) {
+       static_cast<BringUp&>(t).earlierRun();
+       t.chip().flipBits(kTop, 0, G::kMain + kPatternOffset, 0x01);
+     },
+     kTop, kTop - 1, false, {kTop}, kEarlier, ""},
+    // A marker that reads 0x00 is taken for a factory marker: the block is
+    // recorded initial bad and never used, though its cells are good.
+    {"TopBlockMarkerReadsMarked", [](BbtTest& t) { t.chip().flipBits(kTop, 0, G::kBadBlockMarker, 0xFF); },
+     kTop - 1, kTop - 2, true, {kTop - 1, kTop - 2}, {{kTop, kInitialBad}}, "\r\nInitial bad block found at 4095."},
     // Candidate blocks that fail their first write: the copies go further down.
     {"TopBlockFailsItsErase", [](BbtTest& t) { t.chip().failErase(kTop); },
      kTop - 1, kTop - 2, true, {kTop, kTop - 1, kTop - 2}, {{kTop, kLateBad}}, "Erase failed. <block 4095>."},

@@ -60,7 +60,9 @@ TEST_P(Transfer, ProgramAndReadBack) {
   const bool main = hasMain(c.area), spare = hasSpare(c.area), ecc = c.area >= kMainEcc;
   const uint32_t mainLen = c.pages * G::kMain, spareLen = c.pages * G::kSpare;
   const auto mainData = randomBytes(mainLen, 100 + c.area * 8 + c.mainOff);
-  const auto spareData = randomBytes(spareLen, 200 + c.area * 8 + c.spareOff);
+  // Random spares, with every marker byte left unmarked: the system writes no factory markers.
+  auto spareData = randomBytes(spareLen, 200 + c.area * 8 + c.spareOff);
+  for (uint32_t i = 0; i < c.pages; ++i) spareData[i * G::kSpare] = 0xFF;
 
   uint32_t mainIn = 0, spareIn = 0;
   if (main) b().writeBytes(mainIn = guardedBuffer(mainLen, c.mainOff), mainData.data(), mainLen);
@@ -377,8 +379,17 @@ TEST_F(PageTest, MarkingWritesOnlyTheMarkers) {
                       b().putBytes(std::vector<uint8_t>(G::kSpare, 0xFF), 32), kBothEcc), 0xE0);
   }
   const auto page2 = cells(kBlock, 2), page3 = cells(kBlock, 3);
+  chip().clearLog();
 
   EXPECT_EQ(markBlock(kBlock), 0) << "the markers now judge the block late-developed";
+  // One raw program of the two spares: no parity can overwrite the old one.
+  const auto programs = ops(NandOp::Program, kBlock);
+  ASSERT_EQ(programs.size(), 2u);
+  for (uint32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(programs[i].page, 2 + i);
+    EXPECT_FALSE(programs[i].ecc) << "page " << programs[i].page;
+    EXPECT_EQ(programs[i].dataAreas, board::NandArea::kSpare) << "page " << programs[i].page;
+  }
   auto expect2 = page2, expect3 = page3;
   expect2[G::kBadBlockMarker] = 0x00;
   expect3[G::kBadBlockMarker] = 0x00;

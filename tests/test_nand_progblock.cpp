@@ -101,12 +101,17 @@ TEST_P(ImageWriter, PlacesTheImage) {
   for (uint32_t blk : c.factoryBad) {
     EXPECT_TRUE(ops(NandOp::Erase, blk).empty() && ops(NandOp::Program, blk).empty()) << "block " << blk;
   }
-  // Nothing outside the range.
+  // Nothing outside the range but the table's copies; image pages through
+  // the ECC engine with the main area only, markers raw in the spare only.
   for (const auto& e : chip().log()) {
-    if (e.op == NandOp::Erase || e.op == NandOp::Program) {
-      EXPECT_TRUE((e.block >= kStart && e.block < kStart + c.numBlks) || e.block >= G::kBlocks - 2)
-          << "block " << e.block;
-    }
+    if (e.op != NandOp::Erase && e.op != NandOp::Program) continue;
+    const bool table = e.block >= G::kBlocks - 2;
+    EXPECT_TRUE((e.block >= kStart && e.block < kStart + c.numBlks) || table) << "block " << e.block;
+    if (e.op != NandOp::Program || table) continue;
+    const bool imagePage = e.ecc && e.dataAreas == board::NandArea::kMain;
+    const bool marker = !e.ecc && e.dataAreas == board::NandArea::kSpare && (e.page == 2 || e.page == 3);
+    EXPECT_TRUE(imagePage || marker) << "block " << e.block << " page " << e.page << " ecc " << e.ecc
+                                     << " areas " << e.dataAreas;
   }
 
   const std::string out = consoleSince(mark);
