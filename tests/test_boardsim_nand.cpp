@@ -36,11 +36,17 @@ using TempDir = fwtest::TempDir;
 // Malformed values: status 64, a message naming the option, before any run.
 // "@" stands for a scratch directory.
 
-class NandUsage : public ::testing::TestWithParam<const char*> {};
+struct UsageCase {
+  const char* name;
+  const char* args;
+};
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+
+class NandUsage : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(NandUsage, RejectedWithStatus64NamingTheOption) {
   TempDir tmp("fwprog-boardsim-nand");
-  std::string args = GetParam();
+  std::string args = GetParam().args;
   for (size_t at; (at = args.find('@')) != std::string::npos;) args.replace(at, 1, tmp.path(""));
   {
     std::ofstream(tmp.path("short.nand")) << "not a dump";
@@ -54,42 +60,43 @@ TEST_P(NandUsage, RejectedWithStatus64NamingTheOption) {
 
 #define IMAGE " " FWPROG_BIN
 INSTANTIATE_TEST_SUITE_P(Table, NandUsage, ::testing::Values(
-    "--nand",
-    "--nand @/no/such/dir/x.nand" IMAGE,
-    "--nand @/short.nand" IMAGE,
-    "--nand @/a.nand --nand @/b.nand" IMAGE,
-    "--factory-bad",
-    "--factory-bad x" IMAGE,
-    "--factory-bad 4096" IMAGE,
-    "--factory-bad 1,,2" IMAGE,
-    "--factory-bad 1," IMAGE,
-    "--factory-bad -1" IMAGE,
-    "--factory-bad 1:2" IMAGE,
-    "--factory-bad 0x" IMAGE,
-    "--fail-program" IMAGE,
-    "--fail-program 5" IMAGE,
-    "--fail-program 5:64" IMAGE,
-    "--fail-program 4096:0" IMAGE,
-    "--fail-program 1:2:3" IMAGE,
-    "--fail-program 1:x" IMAGE,
-    "--fail-program :1" IMAGE,
-    "--fail-erase 4096" IMAGE,
-    "--fail-erase 0x1000" IMAGE,
-    "--fail-erase ''" IMAGE,
-    "--fail-erase 99999999999999999999" IMAGE,
-    "--fail-erase 1.5" IMAGE,
-    "--flip 1:2:4:1" IMAGE,
-    "--flip 1:2:3:0" IMAGE,
-    "--flip 1:2:3" IMAGE,
-    "--flip 1:64:0:1" IMAGE,
-    "--flip 4096:0:0:1" IMAGE,
-    "--flip 1:2:3:1:5" IMAGE,
-    "--flip 1:2:3:-1" IMAGE,
-    "--dma-error" IMAGE,
-    "--dma-error 5" IMAGE,
-    "--dma-error 4096:0" IMAGE,
-    "--dma-error 1:64" IMAGE,
-    "--write-protect=1" IMAGE));
+    UsageCase{"NandWithoutFile", "--nand"},
+    UsageCase{"NandInAMissingDirectory", "--nand @/no/such/dir/x.nand" IMAGE},
+    UsageCase{"NandFileOfTheWrongSize", "--nand @/short.nand" IMAGE},
+    UsageCase{"NandGivenTwice", "--nand @/a.nand --nand @/b.nand" IMAGE},
+    UsageCase{"FactoryBadWithoutValue", "--factory-bad"},
+    UsageCase{"FactoryBadNotANumber", "--factory-bad x" IMAGE},
+    UsageCase{"FactoryBadBlockPastTheDevice", "--factory-bad 4096" IMAGE},
+    UsageCase{"FactoryBadEmptyListItem", "--factory-bad 1,,2" IMAGE},
+    UsageCase{"FactoryBadTrailingComma", "--factory-bad 1," IMAGE},
+    UsageCase{"FactoryBadNegative", "--factory-bad -1" IMAGE},
+    UsageCase{"FactoryBadWithAPage", "--factory-bad 1:2" IMAGE},
+    UsageCase{"FactoryBadHexPrefixOnly", "--factory-bad 0x" IMAGE},
+    UsageCase{"FailProgramTakesTheImageAsValue", "--fail-program" IMAGE},
+    UsageCase{"FailProgramWithoutPage", "--fail-program 5" IMAGE},
+    UsageCase{"FailProgramPagePastTheBlock", "--fail-program 5:64" IMAGE},
+    UsageCase{"FailProgramBlockPastTheDevice", "--fail-program 4096:0" IMAGE},
+    UsageCase{"FailProgramThreeFields", "--fail-program 1:2:3" IMAGE},
+    UsageCase{"FailProgramPageNotANumber", "--fail-program 1:x" IMAGE},
+    UsageCase{"FailProgramEmptyBlock", "--fail-program :1" IMAGE},
+    UsageCase{"FailEraseBlockPastTheDevice", "--fail-erase 4096" IMAGE},
+    UsageCase{"FailEraseHexBlockPastTheDevice", "--fail-erase 0x1000" IMAGE},
+    UsageCase{"FailEraseEmpty", "--fail-erase ''" IMAGE},
+    UsageCase{"FailEraseOverflow", "--fail-erase 99999999999999999999" IMAGE},
+    UsageCase{"FailEraseFraction", "--fail-erase 1.5" IMAGE},
+    UsageCase{"FlipSectorPastThePage", "--flip 1:2:4:1" IMAGE},
+    UsageCase{"FlipNoBits", "--flip 1:2:3:0" IMAGE},
+    UsageCase{"FlipWithoutCount", "--flip 1:2:3" IMAGE},
+    UsageCase{"FlipPagePastTheBlock", "--flip 1:64:0:1" IMAGE},
+    UsageCase{"FlipBlockPastTheDevice", "--flip 4096:0:0:1" IMAGE},
+    UsageCase{"FlipFiveFields", "--flip 1:2:3:1:5" IMAGE},
+    UsageCase{"FlipNegativeCount", "--flip 1:2:3:-1" IMAGE},
+    UsageCase{"DmaErrorTakesTheImageAsValue", "--dma-error" IMAGE},
+    UsageCase{"DmaErrorWithoutPage", "--dma-error 5" IMAGE},
+    UsageCase{"DmaErrorBlockPastTheDevice", "--dma-error 4096:0" IMAGE},
+    UsageCase{"DmaErrorPagePastTheBlock", "--dma-error 1:64" IMAGE},
+    UsageCase{"WriteProtectTakesNoValue", "--write-protect=1" IMAGE}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NandOptions, BoundaryValuesAreAcceptedAndTheRunStarts) {
   const Exec e = run(boardsim() +
@@ -119,7 +126,6 @@ TEST(NandOptions, FaultsReachTheChip) {
   EXPECT_EQ(dma[0].block, 3u);
   EXPECT_EQ(dma[0].page, 4u);
   EXPECT_FALSE(dma[0].once);
-  chip.setWriteProtect(false);  // the controller drives the line; the chip alone obeys this
 
   for (uint32_t b : {4u, 32u, 7u}) {
     EXPECT_TRUE(chip.isFactoryBad(b)) << b;
@@ -143,6 +149,9 @@ TEST(NandOptions, FaultsReachTheChip) {
   chip.read(2, 1, out.data(), true, &ecc);
   EXPECT_EQ(ecc.failedSectorMask, 1u << 3) << "7 flips in sector 3";
   EXPECT_EQ(ecc.correctedSectorMask, 1u << 0) << "2 flips in sector 0";
+  // Driving the chip straight at its faults breaks its rules on purpose:
+  // block 7 is factory-bad, and page 1 of block 2 takes a non-0xFF marker byte.
+  EXPECT_EQ(chip.violations().size(), 2u);
 }
 
 // ---------------------------------------------------------------------------

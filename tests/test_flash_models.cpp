@@ -17,6 +17,7 @@
 #include "i2s.h"
 #include "nand_chip.h"
 #include "nand_ctrl.h"
+#include "rct.h"
 
 namespace board {
 namespace {
@@ -61,6 +62,7 @@ struct Request {
   uint32_t fioDsm = kDsmWord, fdmaDsm = kDsmWord;
   uint32_t nandCtrl = 0;  // 0: the driver's read or program control word
   uint32_t extCtrl = 0;   // the NAND controller's ExtCtrl
+  bool bch8 = false;      // FioCtrl asks for 8-bit BCH
 };
 
 // Completion words, read and cleared in the driver's order.
@@ -79,7 +81,9 @@ class FlashPath : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (expect_no_violations_) EXPECT_TRUE(b_.violations().empty()) << violationText();
+    if (expect_no_violations_) {
+      EXPECT_TRUE(b_.violations().empty()) << violationText();
+    }
   }
 
   std::string violationText() const {
@@ -133,6 +137,7 @@ class FlashPath : public ::testing::Test {
     const uint32_t ctrl = r.nandCtrl ? r.nandCtrl : r.program ? kProgramCtrl : kReadCtrl;
     wr(NandCtrl::kBase + NandCtrl::kCtrl, ctrl | (hi << 28));
     wr(NandCtrl::kBase + NandCtrl::kExtCtrl, r.extCtrl);
+    if (r.bch8) wr(FlashIo::kBase + FlashIo::kFioCtrl, fioReg(FlashIo::kFioCtrl) | FlashIo::kBch8Bits);
     wr(FlashIo::kBase + FlashIo::kDsmCtrl, r.fioDsm);
     wr(FlashDma::kBase + FlashDma::kDsmCtrl, r.fdmaDsm);
     putDescriptor(kMainDescAddr, r.main);
@@ -241,6 +246,7 @@ struct TransferCase {
   Shape shape;
   bool ecc;
 };
+void PrintTo(const TransferCase& c, std::ostream* os) { *os << c.name; }
 
 class SplitTransfer : public FlashPath, public ::testing::WithParamInterface<TransferCase> {};
 
@@ -366,6 +372,7 @@ struct EccCase {
   uint32_t want;       // EccRpt
   bool dataIntact;     // main data read back as programmed
 };
+void PrintTo(const EccCase& c, std::ostream* os) { *os << c.name; }
 
 class EccReport : public FlashPath, public ::testing::WithParamInterface<EccCase> {};
 
@@ -431,6 +438,7 @@ struct StatusCase {
   Fault fault;
   uint32_t want;
 };
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
 
 class OperationStatus : public FlashPath, public ::testing::WithParamInterface<StatusCase> {};
 
@@ -533,7 +541,9 @@ TEST_F(FlashPath, ProgramAndEraseOfAFactoryBadBlockAreViolations) {
 struct BadCase {
   const char* name;
   void (*bend)(Request&);
+  const char* reason;  // the rule the bent request breaks first
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class InconsistentRequest
     : public FlashPath,
@@ -560,40 +570,71 @@ TEST_P(InconsistentRequest, CompletesWithErrorBitsAndMovesNothing) {
   EXPECT_EQ(c.eccRpt, 0u);
   EXPECT_TRUE(chip().log().empty()) << "the chip never saw the request";
   EXPECT_EQ(b_.bytes(main_buf, 2 * G::kMain), main_before);
-  EXPECT_FALSE(fio().lastTransfer().error.empty());
+  EXPECT_EQ(fio().lastTransfer().error, bc.reason);
 }
 
+constexpr const char* kByteCount = "byte count is not a whole number of pages";
+constexpr const char* kSizes = "descriptor sizes do not match the byte count";
+constexpr const char* kAddress = "flash address is not a page start inside the device";
+
 INSTANTIATE_TEST_SUITE_P(Table, InconsistentRequest, ::testing::Combine(::testing::Values(
-    BadCase{"PartialPage", [](Request& r) { r.byteCount += 512; }},
-    BadCase{"ZeroBytes", [](Request& r) { r.byteCount = 0; }},
-    BadCase{"MainDescriptorShort", [](Request& r) { r.main.size -= 512; }},
-    BadCase{"SpareDescriptorEmpty", [](Request& r) { r.spare.size = 0; }},
-    BadCase{"DescriptorsForOtherPageCount", [](Request& r) { r.main.size = 3 * 2048; r.spare.size = 64; }},
-    BadCase{"NotAPageStart", [](Request& r) { r.addr += 512; }},
-    BadCase{"BeyondTheDevice", [](Request& r) { r.addr = 0x20000000; }},
-    BadCase{"AddressHighSet", [](Request& r) { r.addr |= uint64_t{1} << 32; }},
-    BadCase{"RunsPastTheLastPage", [](Request& r) { r.addr = 0x20000000 - 2048; }},
-    BadCase{"NotArmed", [](Request& r) { r.arm = false; }},
-    BadCase{"MainDescriptorOutsideRam", [](Request& r) { r.mainDescAddr = 0x3000000; }},
-    BadCase{"FifoOnTheWrongSide", [](Request& r) { std::swap(r.main.src, r.main.dest); }},
-    BadCase{"DirectionBitWrong", [](Request& r) { r.main.ctrl ^= 0x00C00000; }},
+    BadCase{"PartialPage", [](Request& r) { r.byteCount += 512; }, kByteCount},
+    BadCase{"ZeroBytes", [](Request& r) { r.byteCount = 0; }, kByteCount},
+    BadCase{"MainDescriptorShort", [](Request& r) { r.main.size -= 512; }, kSizes},
+    BadCase{"SpareDescriptorEmpty", [](Request& r) { r.spare.size = 0; }, kSizes},
+    BadCase{"DescriptorsForOtherPageCount", [](Request& r) { r.main.size = 3 * 2048; r.spare.size = 64; },
+            kSizes},
+    BadCase{"NotAPageStart", [](Request& r) { r.addr += 512; }, kAddress},
+    BadCase{"BeyondTheDevice", [](Request& r) { r.addr = 0x20000000; }, kAddress},
+    BadCase{"AddressHighSet", [](Request& r) { r.addr |= uint64_t{1} << 32; }, kAddress},
+    BadCase{"RunsPastTheLastPage", [](Request& r) { r.addr = 0x20000000 - 2048; }, kAddress},
+    BadCase{"NotArmed", [](Request& r) { r.arm = false; },
+            "flash DMA channel not armed in descriptor mode"},
+    BadCase{"MainDescriptorOutsideRam", [](Request& r) { r.mainDescAddr = 0x3000000; },
+            "main descriptor outside RAM"},
+    BadCase{"SpareDescriptorOutsideRam", [](Request& r) { r.spareDescAddr = 0x3000000; },
+            "spare descriptor outside RAM"},
+    BadCase{"FifoOnTheWrongSide", [](Request& r) { std::swap(r.main.src, r.main.dest); },
+            "the flash FIFO is not the device side of both descriptors"},
+    BadCase{"DirectionBitWrong", [](Request& r) { r.main.ctrl ^= 0x00C00000; },
+            "main descriptor direction disagrees with DmaCtrl"},
     BadCase{"BufferOutsideRam", [](Request& r) {
-      (r.main.src == FlashDma::kFifoBase ? r.main.dest : r.main.src) = 0x1fffff00; }},
-    BadCase{"ChainedDescriptor", [](Request& r) { r.spare.next = kMainDescAddr; }},
-    BadCase{"PlainMode", [](Request& r) { r.fioDsm = r.fdmaDsm = 0; }},
-    BadCase{"SplitOnOneSideOnly", [](Request& r) { r.fdmaDsm = 0; }},
-    BadCase{"JumpSizesOfALargerSpare", [](Request& r) { r.fioDsm = r.fdmaDsm = 0x80000095; }},
-    BadCase{"SpareDoubled", [](Request& r) { r.extCtrl = NandCtrl::kExtSpareDouble; }},
-    BadCase{"FifoAddressSteps", [](Request& r) { r.main.ctrl &= ~DmaDescriptor::kNoBusAddrInc; }},
-    BadCase{"NoCompletionRaised", [](Request& r) { r.main.ctrl &= ~DmaDescriptor::kIrqOnDone; }},
-    BadCase{"BusWidthsDiffer", [](Request& r) { r.main.ctrl ^= 1u << DmaDescriptor::kBusDataShift; }},
-    BadCase{"BurstsDiffer", [](Request& r) { r.main.ctrl |= DmaDescriptor::kBusBlockMask; }},
+      (r.main.src == FlashDma::kFifoBase ? r.main.dest : r.main.src) = 0x1fffff00; },
+            "descriptor buffer outside RAM"},
+    BadCase{"ReportWordOutsideRam", [](Request& r) { r.main.status = 0x3000000; },
+            "report word outside RAM"},
+    BadCase{"ChainedDescriptor", [](Request& r) { r.spare.next = kMainDescAddr; },
+            "chained descriptors are not supported by the flash FIFO"},
+    BadCase{"PlainMode", [](Request& r) { r.fioDsm = r.fdmaDsm = 0; },
+            "plain transfer: no memory-side flash DMA request exists for it"},
+    BadCase{"SplitOnOneSideOnly", [](Request& r) { r.fdmaDsm = 0; },
+            "split words of the flash I/O and the flash DMA differ"},
+    BadCase{"JumpSizesOfALargerSpare", [](Request& r) { r.fioDsm = r.fdmaDsm = 0x80000095; },
+            "split jump sizes do not cut 512 + 16-byte sectors"},
+    BadCase{"EightBitBch", [](Request& r) { r.bch8 = true; },
+            "8-bit BCH needs a 128-byte spare area"},
+    BadCase{"SpareDoubled", [](Request& r) { r.extCtrl = NandCtrl::kExtSpareDouble; },
+            "SpareDouble set, but this chip has 64 spare bytes a page"},
+    BadCase{"FifoAddressSteps", [](Request& r) { r.main.ctrl &= ~DmaDescriptor::kNoBusAddrInc; },
+            "main descriptor steps the flash FIFO address (NoBusAddrInc clear)"},
+    BadCase{"NoCompletionRaised", [](Request& r) { r.main.ctrl &= ~DmaDescriptor::kIrqOnDone; },
+            "main descriptor raises no completion (IrqOnDone clear)"},
+    BadCase{"BusWidthsDiffer", [](Request& r) { r.main.ctrl ^= 1u << DmaDescriptor::kBusDataShift; },
+            "flash I/O bus width (BusXfrSize) differs from the main descriptor's BusDataSize"},
+    BadCase{"BurstsDiffer", [](Request& r) { r.main.ctrl |= DmaDescriptor::kBusBlockMask; },
+            "flash I/O burst (BurstBlockSize) differs from the main descriptor's BusBlockSize"},
+    BadCase{"NoSpareEnable", [](Request& r) {
+      r.nandCtrl = (r.program ? kProgramCtrl : kReadCtrl) & ~NandCtrl::kCtrlSpareEnable; },
+            "split transfer without SpareEnable in the NAND control word"},
     BadCase{"TwoRowAddressCycles", [](Request& r) {
-      r.nandCtrl = (r.program ? kProgramCtrl : kReadCtrl) & ~NandCtrl::kCtrlPageAddrThree; }},
+      r.nandCtrl = (r.program ? kProgramCtrl : kReadCtrl) & ~NandCtrl::kCtrlPageAddrThree; },
+            "control word gives two row address cycles; this chip takes three"},
     BadCase{"OneColumnAddressCycle", [](Request& r) {
-      r.nandCtrl = (r.program ? kProgramCtrl : kReadCtrl) & ~NandCtrl::kCtrlColumnAddrTwo; }},
+      r.nandCtrl = (r.program ? kProgramCtrl : kReadCtrl) & ~NandCtrl::kCtrlColumnAddrTwo; },
+            "control word gives one column address cycle; this chip takes two"},
     BadCase{"AnotherCapacity", [](Request& r) {
-      r.nandCtrl = ((r.program ? kProgramCtrl : kReadCtrl) & ~NandCtrl::kCtrlChipSizeMask) | (5u << 4); }}),
+      r.nandCtrl = ((r.program ? kProgramCtrl : kReadCtrl) & ~NandCtrl::kCtrlChipSizeMask) | (5u << 4); },
+            "control word names another capacity than this 4 Gbit chip (FlashChipSize)"}),
     ::testing::Bool()),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).name) +
@@ -609,6 +650,7 @@ struct DmaErrorCase {
   bool once;
   bool programFails, firstReadFails, secondReadFails;
 };
+void PrintTo(const DmaErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class DmaError : public FlashPath, public ::testing::WithParamInterface<DmaErrorCase> {};
 
@@ -902,9 +944,11 @@ TEST_F(FlashPath, ZeroPollsCompleteOnTheStart) {
 // The I2S mode register must have FDMA-burst and DMA-boot-select cleared.
 
 struct I2sCase {
+  const char* name;
   uint32_t mode;
   bool violation;
 };
+void PrintTo(const I2sCase& c, std::ostream* os) { *os << c.name; }
 
 class I2sMode : public FlashPath, public ::testing::WithParamInterface<I2sCase> {};
 
@@ -920,8 +964,10 @@ TEST_P(I2sMode, TransferIsAViolationWhileEitherBitIsSet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, I2sMode, ::testing::Values(
-    I2sCase{0xA, true}, I2sCase{0x2, true}, I2sCase{0x8, true}, I2sCase{0x0, false},
-    I2sCase{0x5, false}));
+    I2sCase{"BothBitsAsOutOfReset", 0xA, true}, I2sCase{"FdmaBurstOnly", 0x2, true},
+    I2sCase{"DmaBootSelectOnly", 0x8, true}, I2sCase{"BothCleared", 0x0, false},
+    I2sCase{"OnlyOtherBits", 0x5, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(I2sBlock, ModeRegisterComesOutOfResetWith0xA) {
   Board b;
@@ -935,9 +981,15 @@ TEST(I2sBlock, ModeRegisterComesOutOfResetWith0xA) {
 }
 
 // ---------------------------------------------------------------------------
-// Flash soft reset (clock block register 0x74).
+// Flash soft reset: the clock block's SoftReset1 bits wired to the flash blocks.
 
-class SoftReset : public FlashPath, public ::testing::WithParamInterface<uint32_t> {};
+struct ResetCase {
+  const char* name;
+  uint32_t softReset1;  // the word written to the clock block's SoftReset1
+};
+void PrintTo(const ResetCase& c, std::ostream* os) { *os << c.name; }
+
+class SoftReset : public FlashPath, public ::testing::WithParamInterface<ResetCase> {};
 
 TEST_P(SoftReset, HoldsTheFlashBlocksAndReleaseKeepsTheArray) {
   expect_no_violations_ = false;
@@ -955,7 +1007,7 @@ TEST_P(SoftReset, HoldsTheFlashBlocksAndReleaseKeepsTheArray) {
       FlashDma::kBase + FlashDma::kMainDesc, FlashDma::kBase + FlashDma::kSpareDesc};
   for (uint32_t a : regs) ASSERT_NE(rd(a), 0u) << std::hex << a << " set before the reset";
 
-  b_.softResetWritten(0x74, GetParam());
+  wr(ClockResetBlock::kBase + ClockResetBlock::kSoftReset1, GetParam().softReset1);
   for (uint32_t a : regs) EXPECT_EQ(rd(a), 0u) << std::hex << a << " while held";
   wr(FlashIo::kBase + FlashIo::kFioCtrl, 0x54);
   EXPECT_EQ(fioReg(FlashIo::kFioCtrl), 0u) << "a block in reset ignores writes";
@@ -969,7 +1021,7 @@ TEST_P(SoftReset, HoldsTheFlashBlocksAndReleaseKeepsTheArray) {
   EXPECT_NE(b_.violations()[1].find("soft reset"), std::string::npos) << b_.violations()[1];
   b_.clearViolations();
 
-  b_.softResetWritten(0x74, 0);
+  wr(ClockResetBlock::kBase + ClockResetBlock::kSoftReset1, 0);
   for (uint32_t a : regs) EXPECT_EQ(rd(a), 0u) << std::hex << a << " after the release";
   EXPECT_EQ(rd(I2s::kBase + I2s::kBitmuxMode24), 0u) << "the I2S block is not a flash block";
 
@@ -983,13 +1035,18 @@ TEST_P(SoftReset, HoldsTheFlashBlocksAndReleaseKeepsTheArray) {
   EXPECT_TRUE(b_.violations().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SoftReset, ::testing::Values(0x1u, 0x8u, 0xBu));
+INSTANTIATE_TEST_SUITE_P(Table, SoftReset, ::testing::Values(
+    ResetCase{"FlashReset", ClockResetBlock::kFlashReset},
+    ResetCase{"FioReset1", ClockResetBlock::kFioReset1},
+    ResetCase{"BothWithCfReset", ClockResetBlock::kFlashReset | ClockResetBlock::kCfReset |
+                                     ClockResetBlock::kFioReset1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FlashPath, SoftResetWritesThatLeaveTheFlashBitsClearChangeNothing) {
   wr(NandCtrl::kBase + NandCtrl::kTiming0, 0x03030503);
-  b_.softResetWritten(0x74, 0x2);  // CfReset only
-  b_.softResetWritten(0x74, 0);
-  b_.softResetWritten(0x70, 0xB);  // another register of the clock block
+  wr(ClockResetBlock::kBase + ClockResetBlock::kSoftReset1, ClockResetBlock::kCfReset);
+  wr(ClockResetBlock::kBase + ClockResetBlock::kSoftReset1, 0);
+  wr(ClockResetBlock::kBase + 0x70, 0xB);  // another register of the clock block
   EXPECT_EQ(nandReg(NandCtrl::kTiming0), 0x03030503u);
   EXPECT_EQ(fioReg(FlashIo::kDsmCtrl), kDsmWord);
 }
@@ -1010,6 +1067,7 @@ struct IdCase {
   bool readIdFour, readIdFive;
   uint32_t id, id5;
 };
+void PrintTo(const IdCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadId : public FlashPath, public ::testing::WithParamInterface<IdCase> {};
 

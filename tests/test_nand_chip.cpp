@@ -166,6 +166,10 @@ struct FlipCase {
   uint32_t sector;
   uint32_t nbits;
 };
+std::string nameOf(const FlipCase& c) {
+  return "Sector" + std::to_string(c.sector) + "With" + std::to_string(c.nbits) + "Flips";
+}
+void PrintTo(const FlipCase& c, std::ostream* os) { *os << nameOf(c); }
 
 class NandChipFlips : public NandChipTest, public ::testing::WithParamInterface<FlipCase> {};
 
@@ -218,7 +222,8 @@ INSTANTIATE_TEST_SUITE_P(Counts, NandChipFlips,
                          ::testing::Values(FlipCase{0, 1}, FlipCase{1, 2}, FlipCase{2, 3},
                                            FlipCase{3, 4}, FlipCase{0, 5}, FlipCase{3, 6},
                                            FlipCase{1, 7}, FlipCase{2, 8}, FlipCase{3, 12},
-                                           FlipCase{0, 40}));
+                                           FlipCase{0, 40}),
+                         [](const auto& info) { return nameOf(info.param); });
 
 TEST_F(NandChipTest, WeakPageStaysWeakAcrossEraseAndProgram) {
   chip.addFlips(40, 2, 1, 6);
@@ -402,7 +407,11 @@ TEST_P(NandChipFailProgram, FailStatusAndHalfTheDataInTheCells) {
             once ? NandStatus::kOk : NandStatus::kFail);
 }
 
-INSTANTIATE_TEST_SUITE_P(Persistence, NandChipFailProgram, ::testing::Bool());
+std::string persistenceName(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "Once" : "EveryTime";
+}
+
+INSTANTIATE_TEST_SUITE_P(Persistence, NandChipFailProgram, ::testing::Bool(), persistenceName);
 
 class NandChipFailErase : public NandChipTest, public ::testing::WithParamInterface<bool> {};
 
@@ -421,7 +430,7 @@ TEST_P(NandChipFailErase, FailStatusAndBlockLeftAsItWas) {
   EXPECT_EQ(rawPage(chip, 31, 2), once ? filled(0xFF) : data);
 }
 
-INSTANTIATE_TEST_SUITE_P(Persistence, NandChipFailErase, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Persistence, NandChipFailErase, ::testing::Bool(), persistenceName);
 
 TEST_F(NandChipTest, WriteProtectRefusesProgramAndEraseButNotRead) {
   const Page data = randomPage(13);
