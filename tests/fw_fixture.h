@@ -1,14 +1,17 @@
-// A board with the real firmware image loaded and booted to main, for tests
-// that call firmware functions by symbol.
+// The real firmware image and the host programs as the build left them: a
+// board with the image loaded (and booted to main, for tests that call
+// firmware functions by symbol), and the programs run as commands.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "board.h"
+#include "board_fixture.h"
+#include "host_util.h"
 #include "uart.h"
 
 namespace fwtest {
@@ -20,24 +23,19 @@ inline std::unique_ptr<board::Board> loadFirmware() {
   return b;
 }
 
-class FirmwareTest : public ::testing::Test {
+// The image loaded, nothing run yet.
+class ImageTest : public BoardTest {
+ protected:
+  void SetUp() override { board_ = loadFirmware(); }
+};
+
+// The image run through start-up to the first instruction of main.
+class FirmwareTest : public BoardTest {
  protected:
   void SetUp() override {
     board_ = loadFirmware();
     const board::RunResult boot = board_->bootToMain();
     ASSERT_TRUE(boot.finished()) << boot.describe();
-  }
-
-  void TearDown() override {
-    if (expect_no_violations_) {
-      EXPECT_TRUE(board_->violations().empty()) << violationText();
-    }
-  }
-
-  std::string violationText() const {
-    std::string s;
-    for (const auto& v : board_->violations()) s += v + "\n";
-    return s;
   }
 
   // Calls a firmware function that must return normally; gives its r0.
@@ -46,11 +44,18 @@ class FirmwareTest : public ::testing::Test {
     EXPECT_TRUE(c.ok()) << fn << ": " << c.run.describe();
     return c.r0;
   }
-
-  board::Board& b() { return *board_; }
-
-  std::unique_ptr<board::Board> board_;
-  bool expect_no_violations_ = true;
 };
+
+// A host program of the build (mkfwimg, boardsim).
+inline std::string toolPath(const std::string& name) { return std::string(FWPROG_BIN_DIR) + "/" + name; }
+
+// Runs a host program with a shell argument string (redirections included).
+inline Exec runTool(const std::string& name, const std::string& args) {
+  return runCommand(toolPath(name) + " " + args);
+}
+
+// boardsim with its options; the image path is the caller's to give
+// (FWPROG_BIN for the real image).
+inline Exec runBoardsim(const std::string& args) { return runTool("boardsim", args); }
 
 }  // namespace fwtest

@@ -1,5 +1,5 @@
-// Host-side helpers of the test suites: running a program, a scratch
-// directory per test, whole files.
+// Host-side helpers of the test suites: test data, running a program, a
+// scratch directory per test, whole files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,10 +11,26 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace fwtest {
+
+// A 32-bit word as 0x and eight hex digits.
+inline std::string hex32(uint32_t v) {
+  char s[16];
+  std::snprintf(s, sizeof s, "0x%08x", v);
+  return s;
+}
+
+// n bytes from a seeded generator: the same seed gives the same bytes.
+inline std::vector<uint8_t> randomBytes(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> v(n);
+  for (auto& x : v) x = static_cast<uint8_t>(rng());
+  return v;
+}
 
 struct Exec {
   int status;

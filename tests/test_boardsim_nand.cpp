@@ -2,17 +2,17 @@
 // option, good ones arm the chip's faults, and --nand carries the array from
 // a dump into the run and back out, also when the run does not finish.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "board.h"
 #include "fio.h"
+#include "fw_fixture.h"
 #include "host_util.h"
 #include "nand_chip.h"
 #include "nand_ctrl.h"
@@ -25,12 +25,8 @@ using board::NandChip;
 using G = board::NandGeometry;
 
 using fwtest::Exec;
-
-Exec run(const std::string& cmd) { return fwtest::runCommand(cmd); }
-
-std::string boardsim() { return std::string(FWPROG_BIN_DIR) + "/boardsim"; }
-
-using TempDir = fwtest::TempDir;
+using fwtest::runBoardsim;
+using fwtest::TempDir;
 
 // ---------------------------------------------------------------------------
 // Malformed values: status 64, a message naming the option, before any run.
@@ -40,7 +36,9 @@ struct UsageCase {
   const char* name;
   const char* args;
 };
-void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name << " '" << c.args << "'"; }
+
+std::string usageName(const ::testing::TestParamInfo<UsageCase>& info) { return info.param.name; }
 
 class NandUsage : public ::testing::TestWithParam<UsageCase> {};
 
@@ -51,7 +49,7 @@ TEST_P(NandUsage, RejectedWithStatus64NamingTheOption) {
   {
     std::ofstream(tmp.path("short.nand")) << "not a dump";
   }
-  const Exec e = run(boardsim() + " " + args + " 2>&1");
+  const Exec e = runBoardsim(args + " 2>&1");
   EXPECT_EQ(e.status, 64) << e.out;
   const std::string option = args.substr(0, args.find(' '));
   EXPECT_NE(e.out.find(option), std::string::npos) << e.out;
@@ -96,14 +94,14 @@ INSTANTIATE_TEST_SUITE_P(Table, NandUsage, ::testing::Values(
     UsageCase{"DmaErrorBlockPastTheDevice", "--dma-error 4096:0" IMAGE},
     UsageCase{"DmaErrorPagePastTheBlock", "--dma-error 1:64" IMAGE},
     UsageCase{"WriteProtectTakesNoValue", "--write-protect=1" IMAGE}),
-    [](const auto& info) { return std::string(info.param.name); });
+    usageName);
 
 TEST(NandOptions, BoundaryValuesAreAcceptedAndTheRunStarts) {
-  const Exec e = run(boardsim() +
-                     " --factory-bad 0,4095 --factory-bad 0x10 --fail-program 4095:63"
-                     " --fail-program 0:0 --fail-erase 0 --flip 4095:63:3:7 --flip 0:0:0:1"
-                     " --dma-error 4095:63 --write-protect --dma-error 0:0"
-                     " --max-instructions 100" IMAGE " 2>&1");
+  const Exec e = runBoardsim(
+      "--factory-bad 0,4095 --factory-bad 0x10 --fail-program 4095:63"
+      " --fail-program 0:0 --fail-erase 0 --flip 4095:63:3:7 --flip 0:0:0:1"
+      " --dma-error 4095:63 --write-protect --dma-error 0:0"
+      " --max-instructions 100" IMAGE " 2>&1");
   EXPECT_EQ(e.status, 2) << "the budget stops it; no usage error\n" << e.out;
 }
 
@@ -162,17 +160,15 @@ TEST(NandDump, LoadedAndSavedBackWhenTheRunDoesNotFinish) {
   TempDir tmp("fwprog-boardsim-nand");
   const std::string dump = tmp.path("flash.nand");
   NandChip expected;
-  std::mt19937 rng(42);
+  uint32_t seed = 42;
   for (const auto& [b, p] : std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {1234, 17}, {4095, 63}}) {
-    std::array<uint8_t, G::kPageBytes> page;
-    for (auto& x : page) x = static_cast<uint8_t>(rng());
-    expected.writeRaw(b, p, page.data());
+    expected.writeRaw(b, p, fwtest::randomBytes(G::kPageBytes, seed++).data());
   }
   std::string err;
   ASSERT_TRUE(expected.save(dump, &err)) << err;
 
-  const Exec e = run(boardsim() + " --nand " + dump + " --factory-bad 9 --max-instructions 100" +
-                     IMAGE + " 2>&1 >/dev/null");
+  const Exec e = runBoardsim("--nand " + dump + " --factory-bad 9 --max-instructions 100" +
+                             IMAGE + " 2>&1 >/dev/null");
   EXPECT_EQ(e.status, 2) << e.out;
 
   expected.markFactoryBad(9);
@@ -185,8 +181,8 @@ TEST(NandDump, LoadedAndSavedBackWhenTheRunDoesNotFinish) {
 TEST(NandDump, MissingFileStartsBlankAndIsWritten) {
   TempDir tmp("fwprog-boardsim-nand");
   const std::string dump = tmp.path("new.nand");
-  const Exec e = run(boardsim() + " --nand " + dump + " --max-instructions 100" + IMAGE +
-                     " 2>&1 >/dev/null");
+  const Exec e = runBoardsim("--nand " + dump + " --max-instructions 100" + IMAGE +
+                             " 2>&1 >/dev/null");
   EXPECT_EQ(e.status, 2) << e.out;
   ASSERT_TRUE(fs::exists(dump));
   EXPECT_EQ(fs::file_size(dump), G::kDeviceBytes);

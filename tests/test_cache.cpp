@@ -14,6 +14,7 @@
 
 #include "cp15_trace.h"
 #include "fw_fixture.h"
+#include "fw_layout.h"
 #include "l2cc.h"
 
 namespace {
@@ -21,6 +22,7 @@ namespace {
 using board::Board;
 using board::L2cc;
 using fwtest::FirmwareTest;
+using namespace fwlayout;
 
 constexpr uint32_t kSctlrMmuAndDcache = 0x5;  // M (bit 0) and C (bit 2)
 
@@ -33,11 +35,7 @@ struct Row {
   uint32_t va, pa, size, attr;
 };
 
-std::string hex(uint32_t v) {
-  char s[16];
-  std::snprintf(s, sizeof s, "0x%08x", v);
-  return s;
-}
+using fwtest::hex32;
 
 std::string l2Name(uint32_t offset) {
   switch (offset) {
@@ -48,7 +46,7 @@ std::string l2Name(uint32_t offset) {
     case L2cc::kCleanWay: return "L2 CLEANWAY";
     case L2cc::kCleanInvalidateLinePa: return "L2 CLEANINV";
     case L2cc::kCleanInvalidateWay: return "L2 CLEANINVWAY";
-    default: return "L2 " + hex(offset);
+    default: return "L2 " + hex32(offset);
   }
 }
 
@@ -65,20 +63,20 @@ class CacheTest : public FirmwareTest {
   void mmuAndCacheOn() { trace_->overrideRead(0, 1, 0, 0, kSctlrMmuAndDcache); }
 
   void userRows(const std::vector<Row>& rows) {
-    const uint32_t table = b().alloc(16 * rows.size(), 4);
+    const uint32_t table = b().alloc(kMapRowBytes * rows.size(), 4);
     for (size_t i = 0; i < rows.size(); ++i) {
-      const uint32_t a = table + 16 * static_cast<uint32_t>(i);
-      b().write32(a, rows[i].va);
-      b().write32(a + 4, rows[i].pa);
-      b().write32(a + 8, rows[i].size);
-      b().write32(a + 12, rows[i].attr);
+      const uint32_t a = table + kMapRowBytes * static_cast<uint32_t>(i);
+      b().write32(a + offsetof(SIVO_MMU_MAP_INFO_s, VirtAddr), rows[i].va);
+      b().write32(a + offsetof(SIVO_MMU_MAP_INFO_s, PhysAddr), rows[i].pa);
+      b().write32(a + offsetof(SIVO_MMU_MAP_INFO_s, Size), rows[i].size);
+      b().write32(a + offsetof(SIVO_MMU_MAP_INFO_s, Attr), rows[i].attr);
     }
     setUserMap(table, static_cast<uint32_t>(rows.size()));
   }
   void setUserMap(uint32_t table, uint32_t count) {
     const uint32_t ctrl = b().sym("SivoMmuUserCtrl");
-    b().write32(ctrl + 4, table);  // pMemMapInfo
-    b().write32(ctrl + 8, count);  // MemMapNumRegion
+    b().write32(ctrl + kMmuUserMapInfo, table);
+    b().write32(ctrl + kMmuUserNumRegion, count);
   }
 
   // Replaces a hook pointer with a few ARM instructions placed in scratch RAM.
@@ -116,11 +114,11 @@ class CacheTest : public FirmwareTest {
   void drain() {
     for (; cp15_seen_ < trace_->ops().size(); ++cp15_seen_) {
       const board::Cp15Op& op = trace_->ops()[cp15_seen_];
-      timeline_.push_back(op.name() == "DSB" ? "DSB" : op.name() + " " + hex(op.value));
+      timeline_.push_back(op.name() == "DSB" ? "DSB" : op.name() + " " + hex32(op.value));
     }
     for (; l2_seen_ < l2().log().size(); ++l2_seen_) {
       const L2cc::Op& op = l2().log()[l2_seen_];
-      timeline_.push_back(op.offset == L2cc::kCacheSync ? "SYNC" : l2Name(op.offset) + " " + hex(op.value));
+      timeline_.push_back(op.offset == L2cc::kCacheSync ? "SYNC" : l2Name(op.offset) + " " + hex32(op.value));
     }
   }
 
@@ -140,7 +138,7 @@ void append(Events& e, const Events& more) { e.insert(e.end(), more.begin(), mor
 // One L1 operation per line from first for n lines.
 Events l1(const std::string& op, uint32_t first, unsigned n) {
   Events e;
-  for (unsigned i = 0; i < n; ++i) e.push_back(op + " " + hex(first + 32 * i));
+  for (unsigned i = 0; i < n; ++i) e.push_back(op + " " + hex32(first + 32 * i));
   return e;
 }
 
@@ -152,7 +150,7 @@ Events l2Step(const std::string& reg, uint32_t first_pa, unsigned n, bool partia
   Events e{"ENTER"};
   for (unsigned i = 0; i < n; ++i) {
     const bool partial = (i == 0 && partial_first) || (i == n - 1 && partial_last);
-    e.push_back((partial ? std::string("L2 CLEANINV") : reg) + " " + hex(first_pa + 32 * i));
+    e.push_back((partial ? std::string("L2 CLEANINV") : reg) + " " + hex32(first_pa + 32 * i));
     if (i % 16 == 15 || i == n - 1) append(e, {"EXIT", "ENTER"});
   }
   append(e, {"SYNC", "EXIT"});
@@ -172,7 +170,7 @@ TEST_F(CacheTest, WholeCacheIsCleanedAndInvalidatedBySetAndWay) {
   const Events e = events("SivoRTSL_CacheInvalidateEntireDataCache", {});
   Events expected;
   for (uint32_t way = 0; way < 4; ++way)
-    for (uint32_t set = 0; set < 256; ++set) expected.push_back("DCCISW " + hex(way << 30 | set << 5));
+    for (uint32_t set = 0; set < 256; ++set) expected.push_back("DCCISW " + hex32(way << 30 | set << 5));
   expected.push_back("DSB");
   EXPECT_EQ(e, expected) << "L2 off: no L2 work, 1024 clean-and-invalidate operations, one barrier";
 }
@@ -405,17 +403,17 @@ TEST_F(CacheTest, FixedRowsAreTheChipsRegisterWindows) {
                       {0xf0000000, 0xf0000000, 0x00100000, 0x611}};
   const uint32_t table = b().sym("MMU_MmioMap");
   for (uint32_t i = 0; i < std::size(want); ++i) {
-    const uint32_t a = table + 16 * i;
-    EXPECT_EQ(b().read32(a), want[i].va) << "row " << i;
-    EXPECT_EQ(b().read32(a + 4), want[i].pa) << "row " << i;
-    EXPECT_EQ(b().read32(a + 8), want[i].size) << "row " << i;
-    EXPECT_EQ(b().read32(a + 12), want[i].attr) << "row " << i;
+    const uint32_t a = table + kMapRowBytes * i;
+    EXPECT_EQ(b().read32(a + offsetof(SIVO_MMU_MAP_INFO_s, VirtAddr)), want[i].va) << "row " << i;
+    EXPECT_EQ(b().read32(a + offsetof(SIVO_MMU_MAP_INFO_s, PhysAddr)), want[i].pa) << "row " << i;
+    EXPECT_EQ(b().read32(a + offsetof(SIVO_MMU_MAP_INFO_s, Size)), want[i].size) << "row " << i;
+    EXPECT_EQ(b().read32(a + offsetof(SIVO_MMU_MAP_INFO_s, Attr)), want[i].attr) << "row " << i;
   }
 }
 
 TEST_F(CacheTest, UserMapWithoutRowsOrWithoutTableIsIgnored) {
   userRows({{kCachedVa, kCachedPa, kCachedSize, 0}});
-  const uint32_t table = b().read32(b().sym("SivoMmuUserCtrl") + 4);
+  const uint32_t table = b().read32(b().sym("SivoMmuUserCtrl") + kMmuUserMapInfo);
   setUserMap(table, 0);
   EXPECT_EQ(call("SivoRTSL_MmuVirtToPhys", {kCachedVa}), kCachedVa) << "no rows counted";
   setUserMap(0, 1);

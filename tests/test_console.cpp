@@ -5,11 +5,13 @@
 #include <variant>
 
 #include "fw_fixture.h"
+#include "fw_layout.h"
 
 namespace {
 
 using board::Board;
 using fwtest::FirmwareTest;
+using namespace fwlayout;
 
 struct Null {};
 using Arg = std::variant<uint32_t, std::string, Null>;
@@ -53,7 +55,7 @@ class Formatter : public ::testing::TestWithParam<PrintCase> {
     const Board::Call call = b.call("SivoNonOS_UartPrintf", regs);
     EXPECT_TRUE(call.ok()) << call.run.describe();
     EXPECT_EQ(call.r0, 0u);
-    EXPECT_TRUE(b.violations().empty());
+    fwtest::expectNoViolations(b);
     return b.console();
   }
 
@@ -134,8 +136,8 @@ TEST_F(FirmwareTest, UartInitProgramsTheLine) {
   EXPECT_EQ(u.lineCtrl() & 0xffu, 0x03u) << "8 data bits, 1 stop bit, no parity, DLAB closed";
   EXPECT_EQ(u.modemCtrl() & 0x22u, 0u) << "no RTS, no auto flow control";
   EXPECT_EQ(u.divisor(), 1u);
-  EXPECT_EQ(b().readRegister(0xec170038), 13u) << "UART clock divider";
-  EXPECT_EQ(b().readRegister(0xe800a028) & ((1u << 7) | (1u << 8)), 0u)
+  EXPECT_EQ(b().readRegister(kRct + kRctUartDivider), 13u) << "UART clock divider";
+  EXPECT_EQ(b().readRegister(gpioReg(1, Gpio::kPinMask)) & ((1u << 7) | (1u << 8)), 0u)
       << "pins 39 and 40 unmasked";
   EXPECT_TRUE(u.output().empty()) << "set-up prints nothing";
 }
@@ -143,18 +145,19 @@ TEST_F(FirmwareTest, UartInitProgramsTheLine) {
 // Set-up changes only the fields it owns: break, stick parity, the even-parity
 // bit (with parity off), DTR, OUT1/OUT2 and the interrupt enables stay as found.
 TEST_F(FirmwareTest, UartInitKeepsTheBitsItDoesNotOwn) {
-  board::Device* uart = b().deviceAt(board::Uart::kBase);
-  uart->write(0x04, 0x0f);  // interrupt enables, DLAB closed
-  uart->write(0x0c, 0x7c);  // 2 stop bits, parity on and even, stick parity, break
-  uart->write(0x10, 0x2f);  // DTR, RTS, OUT1, OUT2, auto flow control
+  board::Device* uart = b().deviceAt(kUart);
+  uart->write(kUartIntEnable, 0x0f);  // DLAB closed
+  uart->write(kUartLineCtrl, 0x7c);   // 2 stop bits, parity on and even, stick parity, break
+  uart->write(kUartModemCtrl, 0x2f);  // DTR, RTS, OUT1, OUT2, auto flow control
   call("SivoNonOS_UartInit");
-  EXPECT_EQ(uart->read(0x0c), 0x73u);
-  EXPECT_EQ(uart->read(0x10), 0x0du);
-  EXPECT_EQ(uart->read(0x04), 0x0fu);
+  EXPECT_EQ(uart->read(kUartLineCtrl), 0x73u);
+  EXPECT_EQ(uart->read(kUartModemCtrl), 0x0du);
+  EXPECT_EQ(uart->read(kUartIntEnable), 0x0fu);
   EXPECT_EQ(b().uart().divisor(), 1u);
 }
 
 struct CslCase {
+  const char* name;
   const char* function;
   uint32_t value;
   uint32_t offset;    // UART register checked
@@ -162,28 +165,31 @@ struct CslCase {
   uint32_t expected;
 };
 
+void PrintTo(const CslCase& c, std::ostream* os) { *os << c.name; }
+
 class UartRegisterLayer : public FirmwareTest, public ::testing::WithParamInterface<CslCase> {};
 
 TEST_P(UartRegisterLayer, ReadModifyWrite) {
   const CslCase& c = GetParam();
-  board::Device* uart = b().deviceAt(board::Uart::kBase);
+  board::Device* uart = b().deviceAt(kUart);
   uart->write(c.offset, c.initial);
-  call(c.function, {board::Uart::kBase, c.value});
+  call(c.function, {kUart, c.value});
   EXPECT_EQ(uart->read(c.offset), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UartRegisterLayer, ::testing::Values(
-    CslCase{"SivoCSL_UartSetParity", 0, 0x0c, 0x1b, 0x13},   // none: enable off, even kept
-    CslCase{"SivoCSL_UartSetParity", 1, 0x0c, 0x03, 0x1b},   // even
-    CslCase{"SivoCSL_UartSetParity", 2, 0x0c, 0x13, 0x0b},   // odd
-    CslCase{"SivoCSL_UartSetParity", 7, 0x0c, 0x0b, 0x03},   // unknown acts as none
-    CslCase{"SivoCSL_UartSetFlowCtrl", 0, 0x10, 0x23, 0x01},
-    CslCase{"SivoCSL_UartSetFlowCtrl", 1, 0x10, 0x01, 0x23},
-    CslCase{"SivoCSL_UartSetFlowCtrl", 2, 0x10, 0x21, 0x03},
-    CslCase{"SivoCSL_UartSetFlowCtrl", 9, 0x10, 0x22, 0x00}));
+    CslCase{"ParityNoneKeepsEven", "SivoCSL_UartSetParity", 0, kUartLineCtrl, 0x1b, 0x13},
+    CslCase{"ParityEven", "SivoCSL_UartSetParity", 1, kUartLineCtrl, 0x03, 0x1b},
+    CslCase{"ParityOdd", "SivoCSL_UartSetParity", 2, kUartLineCtrl, 0x13, 0x0b},
+    CslCase{"ParityUnknownActsAsNone", "SivoCSL_UartSetParity", 7, kUartLineCtrl, 0x0b, 0x03},
+    CslCase{"FlowCtrlNone", "SivoCSL_UartSetFlowCtrl", 0, kUartModemCtrl, 0x23, 0x01},
+    CslCase{"FlowCtrlHardware", "SivoCSL_UartSetFlowCtrl", 1, kUartModemCtrl, 0x01, 0x23},
+    CslCase{"FlowCtrlSoftwareRtsOnly", "SivoCSL_UartSetFlowCtrl", 2, kUartModemCtrl, 0x21, 0x03},
+    CslCase{"FlowCtrlUnknownActsAsNone", "SivoCSL_UartSetFlowCtrl", 9, kUartModemCtrl, 0x22, 0x00}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FirmwareTest, DividerLoadsBothLatchBytesAndClosesTheLatch) {
-  call("SivoCSL_UartSetDivider", {board::Uart::kBase, 0x1234});
+  call("SivoCSL_UartSetDivider", {kUart, 0x1234});
   EXPECT_EQ(b().uart().divisor(), 0x1234u);
   EXPECT_EQ(b().uart().lineCtrl() & 0x80u, 0u);
 }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <random>
 
 #include "bch.h"
 #include "host_util.h"
@@ -20,17 +19,11 @@ using board::Board;
 using board::NandChip;
 using board::NandGeometry;
 using fwtest::FirmwareTest;
+using fwtest::randomBytes;
 using namespace flashtest;
 
 constexpr uint32_t kMain = NandGeometry::kMain, kSpare = NandGeometry::kSpare;
 constexpr uint32_t kPageBytes = NandGeometry::kPageBytes;
-
-std::vector<uint8_t> randomBytes(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint8_t> v(n);
-  for (auto& b : v) b = static_cast<uint8_t>(rng());
-  return v;
-}
 
 // What the driver's callers see after one transfer.
 struct Outcome {
@@ -404,7 +397,7 @@ TEST_F(FirmwareTest, DeviceSetUpAtTheProgrammedCoreClock) {
   // The clocks as main sets them: the core PLL then runs at 432 MHz.
   call("SivoRTSL_PllInit", {24000000, 0});
   call("SivoRTSL_PllSetCoreClk", {216000000});
-  ASSERT_EQ(b().read32(b().sym("SivoClkDomainCtrl") + kCorePllOutOffset), kCorePll216);
+  ASSERT_EQ(b().read32(b().sym("SivoClkDomainCtrl") + kCorePllOut), kCorePll216);
   call("SivoRTSL_I2sEnableFdma");
   EXPECT_EQ(call("SivoRTSL_NandSetDevInfo", {fw.dev, fw.devInfo}), 0u);
   EXPECT_EQ(call("SivoRTSL_NandInit", {fw.host, fw.dev}), 0u);
@@ -413,8 +406,8 @@ TEST_F(FirmwareTest, DeviceSetUpAtTheProgrammedCoreClock) {
   const uint16_t geometry[kLogicFields] = {0xFFFC, 1, 1, 2048, 64, 2112, 512,
                                            64, 4, 256, 2048, 4096, 2, 2};
   for (int f = 0; f < kLogicFields; ++f) EXPECT_EQ(fw.logic(LogicField(f)), geometry[f]) << "field " << f;
-  const uint32_t words[6] = {0x03030503, 0x020D0202, 0x03031605, 0x03031610, 0x06030D00, 0x00161503};
-  for (int i = 0; i < 6; ++i) {
+  const uint32_t words[kTimingWords] = {0x03030503, 0x020D0202, 0x03031605, 0x03031610, 0x06030D00, 0x00161503};
+  for (uint32_t i = 0; i < kTimingWords; ++i) {
     EXPECT_EQ(reg(b(), kNandTiming0 + 4 * i), words[i]) << "Timing" << i;
     EXPECT_EQ(b().read32(fw.dev + kDevTiming + 4 * i), words[i]) << "Tim" << i;
   }
@@ -441,8 +434,8 @@ TEST_F(FlashPath, ResetAndBothReadIdForms) {
     return b().read32(dev + kDevId);
   };
   // A device object without a record (as before set-up) uses the four-byte form.
-  const uint32_t bare = b().alloc(448, 8);
-  b().writeBytes(bare, std::vector<uint8_t>(448, 0).data(), 448);
+  const uint32_t bare = b().alloc(kDevBytes, 8);
+  b().writeBytes(bare, std::vector<uint8_t>(kDevBytes, 0).data(), kDevBytes);
   EXPECT_EQ(readId(bare), 0x01DC9095u);
   EXPECT_EQ(reg(b(), kNandCtrl) & (1u << 23), 1u << 23) << "ReadIDFour set";
   EXPECT_EQ(reg(b(), kNandId5), 0u) << "no fifth byte collected";
@@ -498,7 +491,7 @@ const FatalCase kFatalCases[] = {
      [](const Fw&) { return std::vector<uint32_t>{0, 0, 0}; }, none},
     // A spare-only program whose derived main part would overrun its scratch area.
     {"DerivedMainBeyondScratch", true, "SivoRTSL_NandProgram",
-     [](const Fw& f) { return std::vector<uint32_t>{f.host, 0, 0, 0, f.fioBuf + 0x20000, 0, 65 * 64, 1}; },
+     [](const Fw& f) { return std::vector<uint32_t>{f.host, 0, 0, 0, f.fioBuf + kFioBufSpare, 0, 65 * 64, 1}; },
      bchOffAndProgramCtrl},
     {"PageSize4096", false, "SivoRTSL_NandSetDevInfo",
      [](const Fw& f) {
@@ -522,7 +515,7 @@ TEST_P(Fatal, EndsInTheEndlessLoop) {
   call("SivoRTSL_I2sEnableFdma");
   if (c.setUp) setUpLinkedDevice(b());
   const std::vector<uint32_t> args = c.args(fw);
-  const std::vector<uint8_t> devBefore = b().bytes(fw.dev, 448);
+  const std::vector<uint8_t> devBefore = b().bytes(fw.dev, kDevBytes);
   b().clearMmioLog();
   b().setMmioLogging(true);
   const Board::Call run = b().call(c.fn, args, 2'000'000);
@@ -531,7 +524,7 @@ TEST_P(Fatal, EndsInTheEndlessLoop) {
                                                    << run.run.where;
   EXPECT_EQ(writes(b()), c.expected());
   if (!c.setUp) {
-    EXPECT_EQ(b().bytes(fw.dev, 448), devBefore) << "the device object is not touched";
+    EXPECT_EQ(b().bytes(fw.dev, kDevBytes), devBefore) << "the device object is not touched";
   }
 }
 INSTANTIATE_TEST_SUITE_P(Flash, Fatal, ::testing::ValuesIn(kFatalCases),
@@ -541,20 +534,20 @@ INSTANTIATE_TEST_SUITE_P(Flash, Fatal, ::testing::ValuesIn(kFatalCases),
 
 // main's flash step comes after the clocks and pins and before the console,
 // in the order I2S, reset pulse, random-mode exit.
-TEST(FlashImage, MainRunsTheFlashStepInOrder) {
-  auto b = fwtest::loadFirmware();
-  b->setMmioLogging(true);
-  const board::RunResult run = b->runImage();
-  ASSERT_TRUE(run.finished()) << run.describe();
-  EXPECT_TRUE(b->violations().empty());
+class FlashImage : public fwtest::ImageTest {};
 
-  const auto& log = b->mmioLog();
+TEST_F(FlashImage, MainRunsTheFlashStepInOrder) {
+  b().setMmioLogging(true);
+  const board::RunResult run = b().runImage();
+  ASSERT_TRUE(run.finished()) << run.describe();
+
+  const auto& log = b().mmioLog();
   const auto firstWrite = [&](auto pred) {
     for (size_t i = 0; i < log.size(); ++i)
       if (log[i].write && pred(log[i].addr)) return i;
     return log.size();
   };
-  const size_t console = firstWrite([](uint32_t a) { return a >= 0xe8005000 && a < 0xe8006000; });
+  const size_t console = firstWrite([](uint32_t a) { return a >= kUart && a < kUart + 0x1000; });
   const size_t i2s = firstWrite([](uint32_t a) { return a == kI2sMode; });
   const size_t reset = firstWrite([](uint32_t a) { return a == kSoftReset1; });
   const size_t random = firstWrite([](uint32_t a) { return a == kFioCtrl; });
@@ -562,26 +555,25 @@ TEST(FlashImage, MainRunsTheFlashStepInOrder) {
   EXPECT_LT(i2s, reset);
   EXPECT_LT(reset, random);
   EXPECT_LT(random, console);
-  EXPECT_EQ(writesTo(*b, kI2sMode), (std::vector<uint32_t>{0x8, 0x0}));
-  EXPECT_EQ(writesTo(*b, kSoftReset1), (std::vector<uint32_t>{0xB, 0x0}));
+  EXPECT_EQ(writesTo(b(), kI2sMode), (std::vector<uint32_t>{0x8, 0x0}));
+  EXPECT_EQ(writesTo(b(), kSoftReset1), (std::vector<uint32_t>{0xB, 0x0}));
   // The clocks are set before the flash step: no PLL register of the clock
   // block (anything but the soft-reset and UART divider words) changes between
   // the flash step and the console; the pin groups are set up before it too.
   const auto clock = [](uint32_t a) {
-    return a >= kRct && a < kRct + 0x1000 && a != kSoftReset1 && a != kRct + 0x38;
+    return a >= kRct && a < kRct + ClockResetBlock::kSize && a != kSoftReset1 && a != kRct + kRctUartDivider;
   };
   for (size_t i = i2s; i < console; ++i)
     EXPECT_FALSE(log[i].write && clock(log[i].addr)) << "clock write to 0x" << std::hex << log[i].addr;
   EXPECT_LT(firstWrite(clock), i2s);
-  const size_t pins = firstWrite([](uint32_t a) { return a >= 0xe8016000 && a < 0xe8017000; });
+  const size_t pins = firstWrite([](uint32_t a) { return a >= kIomux && a < kIomux + 0x1000; });
   if (pins < log.size()) {
     EXPECT_LT(pins, i2s) << "pin-group set-up first";
   }
 }
 
-TEST(FlashImage, BoardsimRunsToTheJumpToZero) {
-  const std::string cmd = std::string(FWPROG_BIN_DIR) + "/boardsim " + FWPROG_BIN + " 2>&1";
-  const fwtest::Exec e = fwtest::runCommand(cmd);
+TEST_F(FlashImage, BoardsimRunsToTheJumpToZero) {
+  const fwtest::Exec e = fwtest::runBoardsim(std::string(FWPROG_BIN) + " 2>&1");
   EXPECT_EQ(e.status, 0) << e.out;
   EXPECT_NE(e.out.find("\r\n\t- Re-enter USB Download Mode to Verify (addr 0x0) -\r\n"), std::string::npos);
 }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <map>
-#include <random>
 
 #include "test_flash_driver.h"
 
@@ -66,8 +65,8 @@ TEST_P(Decode, LatchedWord) {
     EXPECT_EQ(call(fn), result) << "repeatable until the next latch";
   } else {
     const uint32_t chan = b().sym("SivoRTSL_DmaCtrl");
-    b().write32(chan, c.word);
-    b().write32(chan + 4, c.spareStatus);
+    b().write32(chan + kDmaChanStatus, c.word);
+    b().write32(chan + kDmaChanSpareStatus, c.spareStatus);
     result = call(fn);
     EXPECT_EQ(call(fn), result) << "repeatable until the next latch";
   }
@@ -176,8 +175,8 @@ TEST_F(StandIn, LatchesCopyThenClearTheirRegister) {
   set(kFdmaMainStatus, 0x08400800);
   set(kFdmaSpareStatus, 0x08400040);
   logged("SivoRTSL_FDmaWaitInt");
-  EXPECT_EQ(b().read32(chan), 0x08400800u);
-  EXPECT_EQ(b().read32(chan + 4), 0x08400040u);
+  EXPECT_EQ(b().read32(chan + kDmaChanStatus), 0x08400800u);
+  EXPECT_EQ(b().read32(chan + kDmaChanSpareStatus), 0x08400040u);
   EXPECT_EQ(writes(b()), (std::vector<Write>{{kFdmaMainStatus, 0}, {kFdmaSpareStatus, 0}}));
 }
 
@@ -240,9 +239,11 @@ struct CopyCase {
   Routine routine;
   unsigned width;    // access width on the caller's side (0: not checked)
 };
-void PrintTo(const CopyCase& c, std::ostream* os) {
-  *os << (c.toAlign ? "To" : "From") << "_off" << c.offset << "_len" << c.len;
+std::string copyName(const CopyCase& c) {
+  return std::string(c.toAlign ? "ToAlign" : "FromAlign") + "At" + std::to_string(c.offset) + "Len" +
+         std::to_string(c.len);
 }
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << copyName(c); }
 
 // Records the block routine entered (with its first two arguments) and every
 // access inside two address ranges.
@@ -303,9 +304,7 @@ TEST_P(Copy, DispatchWidthsAndBytes) {
   const uint32_t caller = area + kGuard + c.offset;
   const uint32_t aligned = fw.fioBuf + (c.toAlign ? 0 : kFioBufSpare);
 
-  std::mt19937 rng(c.offset * 7919 + c.len);
-  std::vector<uint8_t> data(c.len);
-  for (auto& v : data) v = static_cast<uint8_t>(rng());
+  const std::vector<uint8_t> data = fwtest::randomBytes(c.len, c.offset * 7919 + c.len);
   const std::vector<uint8_t> fill(c.len + 2 * kGuard + 8, 0xcc);
   const uint32_t src = c.toAlign ? caller : aligned, dst = c.toAlign ? aligned : caller;
   const uint32_t dstBase = c.toAlign ? aligned - kGuard : area;
@@ -351,13 +350,19 @@ std::vector<CopyCase> copyCases() {
   cases.push_back({true, 4, 2112, Routine::k32to32, 4});  // main and spare of a page together
   return cases;
 }
-INSTANTIATE_TEST_SUITE_P(Flash, Copy, ::testing::ValuesIn(copyCases()));
+INSTANTIATE_TEST_SUITE_P(Flash, Copy, ::testing::ValuesIn(copyCases()),
+                         [](const auto& info) { return copyName(info.param); });
 
 // A block routine copies whole 32-byte blocks only and never starts one it cannot finish.
 struct BlockCase {
   Routine routine;
   uint32_t len, copied;
 };
+std::string blockName(const BlockCase& c) {
+  return std::string(routineName(c.routine)) + "_len" + std::to_string(c.len);
+}
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << blockName(c); }
+
 class BlockRoutine : public FirmwareTest, public ::testing::WithParamInterface<BlockCase> {};
 
 TEST_P(BlockRoutine, CopiesWholeBlocksOnly) {
@@ -386,16 +391,13 @@ const BlockCase kBlockCases[] = {
     {Routine::k32to16, 40, 32}, {Routine::k32to8, 40, 32},  {Routine::k32to16, 64, 64},
 };
 INSTANTIATE_TEST_SUITE_P(Flash, BlockRoutine, ::testing::ValuesIn(kBlockCases),
-                         [](const auto& info) {
-                           return std::string(routineName(info.param.routine)) + "_len" +
-                                  std::to_string(info.param.len);
-                         });
+                         [](const auto& info) { return blockName(info.param); });
 
 TEST_F(FirmwareTest, BounceBufferIsLineAlignedAndDescriptorsOwnTheirLines) {
   EXPECT_EQ(call("SivoRTSL_FioGetBuf"), b().sym("g_FioBuf"));
   EXPECT_EQ(b().sym("g_FioBuf") % 512, 0u);
   // Start-up leaves it as RAM held it (the board's poison pattern), first, middle and last word.
-  for (uint32_t off : {0u, 0x20000u, 0x7fffcu})
+  for (uint32_t off : {0u, kFioBufSpare, kFioBufBytes - 4})
     EXPECT_EQ(b().read32(b().sym("g_FioBuf") + off), Board::kPoison) << "offset 0x" << std::hex << off;
   // Nothing else may share a cache line with a descriptor or a dummy-write buffer.
   for (const char* name : {"g_MainDmaReq", "g_SpareDmaReq", "DummyWriteMainBuffer",
@@ -412,7 +414,7 @@ TEST_F(FirmwareTest, BounceBufferIsLineAlignedAndDescriptorsOwnTheirLines) {
 
 // ---------------------------------------------------------------- device set-up
 
-const uint32_t kTimingAt216[6] = {0x03030503, 0x020D0202, 0x03031605,
+const uint32_t kTimingAt216[kTimingWords] = {0x03030503, 0x020D0202, 0x03031605,
                                   0x03031610, 0x06030D00, 0x00161503};
 
 TEST_F(StandIn, LinkedRecordAt216MHz) {
@@ -425,10 +427,10 @@ TEST_F(StandIn, LinkedRecordAt216MHz) {
   EXPECT_EQ(b().read32(fw.dev + kDevCtrl), 0x03E00360u);
   EXPECT_EQ(b().bytes(fw.dev + kDevPresent, 1)[0], 1u);
   EXPECT_EQ(b().bytes(fw.dev + kDevEccBits, 1)[0], 6u);
-  std::vector<uint8_t> name(128, 0);
+  std::vector<uint8_t> name(kDevNameBytes, 0);
   const std::string linked = "Spansion S34ML04G1_512MB_PG2K";
   std::copy(linked.begin(), linked.end(), name.begin());
-  EXPECT_EQ(b().bytes(fw.dev + kDevName, 128), name) << "zero-filled to the end of the field";
+  EXPECT_EQ(b().bytes(fw.dev + kDevName, kDevNameBytes), name) << "zero-filled to the end of the field";
 
   const uint16_t geometry[kLogicFields] = {0xFFFC, 1, 1, 2048, 64, 2112, 512,
                                            64, 4, 256, 2048, 4096, 2, 2};
@@ -436,7 +438,7 @@ TEST_F(StandIn, LinkedRecordAt216MHz) {
 
   std::vector<Write> expected = {{kFioDsmCtrl, 0x80000094}, {kFioCtrl, 0x54},
                                  {kFdmaDsmCtrl, 0x80000094}};
-  for (int i = 0; i < 6; ++i) {
+  for (uint32_t i = 0; i < kTimingWords; ++i) {
     EXPECT_EQ(b().read32(fw.dev + kDevTiming + 4 * i), kTimingAt216[i]) << "Tim" << i;
     expected.push_back({kNandTiming0 + 4 * i, kTimingAt216[i]});
   }
@@ -553,7 +555,7 @@ TEST_F(StandIn, NameOf128CharactersHasNoTerminator) {
   const uint32_t rec = b().putBytes(record);
   fw.setCorePll(kCorePll216);
   call("SivoRTSL_NandSetDevInfo", {fw.dev, rec});
-  EXPECT_EQ(b().bytes(fw.dev + kDevName, 128), std::vector<uint8_t>(128, 'N'));
+  EXPECT_EQ(b().bytes(fw.dev + kDevName, kDevNameBytes), std::vector<uint8_t>(kDevNameBytes, 'N'));
   EXPECT_EQ(b().bytes(fw.dev + kDevPresent, 1)[0], 1u);
 }
 
@@ -563,7 +565,10 @@ struct BchCase {
   uint32_t eccBits, spareSize;
   uint32_t dsm, fioCtrl, extCtrl;
 };
-void PrintTo(const BchCase& c, std::ostream* os) { *os << "ecc" << c.eccBits << "_spare" << c.spareSize; }
+std::string bchName(const BchCase& c) {
+  return "EccBits" + std::to_string(c.eccBits) + "Spare" + std::to_string(c.spareSize);
+}
+void PrintTo(const BchCase& c, std::ostream* os) { *os << bchName(c); }
 
 class EnableBch : public StandIn, public ::testing::WithParamInterface<BchCase> {};
 
@@ -588,7 +593,8 @@ const BchCase kBchCases[] = {
     {6, 128, 0x80000095, 0x3005e, 0x00800001},
     {0, 128, 0x00000005, 0x3002a, 0x00800001},
 };
-INSTANTIATE_TEST_SUITE_P(Flash, EnableBch, ::testing::ValuesIn(kBchCases));
+INSTANTIATE_TEST_SUITE_P(Flash, EnableBch, ::testing::ValuesIn(kBchCases),
+                         [](const auto& info) { return bchName(info.param); });
 
 TEST_F(StandIn, DisableBchKeepsTheSplitWords) {
   set(kFioCtrl, 0x3006e);
@@ -653,8 +659,12 @@ TEST_F(StandIn, ReadIdFormFollowsTheRecord) {
 
 struct EraseCase {
   uint32_t addrHi, block;
-  uint32_t ctrl;
+  uint32_t ctrl;  // only the low two bits of AddrHi reach AddressHi
 };
+std::string eraseName(const EraseCase& c) {
+  return "AddrHi" + std::to_string(c.addrHi) + "Block" + std::to_string(c.block);
+}
+void PrintTo(const EraseCase& c, std::ostream* os) { *os << eraseName(c); }
 class Erase : public StandIn, public ::testing::WithParamInterface<EraseCase> {};
 
 TEST_P(Erase, ControlAndCommandWords) {
@@ -672,7 +682,8 @@ TEST_P(Erase, ControlAndCommandWords) {
 }
 INSTANTIATE_TEST_SUITE_P(Flash, Erase,
                          ::testing::Values(EraseCase{0, 0, 0x03E00560}, EraseCase{0, 4095, 0x03E00560},
-                                           EraseCase{1, 7, 0x13E00560}, EraseCase{6, 7, 0x23E00560}));
+                                           EraseCase{1, 7, 0x13E00560}, EraseCase{6, 7, 0x23E00560}),
+                         [](const auto& info) { return eraseName(info.param); });
 
 // A register file that drops the first writes to some registers, as a
 // register that has not yet taken a value would.
@@ -769,7 +780,7 @@ inline std::ostream& operator<<(std::ostream& os, const CacheProbe::Op& o) {
 
 class TransferSetUp : public StandIn, public ::testing::WithParamInterface<TxCase> {};
 
-TEST_P(TransferSetUp, RecordDescriptorsAndArming) {
+TEST_P(TransferSetUp, RecordCacheMaintenanceAndArming) {
   const TxCase& c = GetParam();
   Fw fw(b());
   setUpLinkedDevice(b());
@@ -783,9 +794,8 @@ TEST_P(TransferSetUp, RecordDescriptorsAndArming) {
   b().write32(fw.tx + kTxBank, 0x11111111);
   b().write32(fw.tx + kTxDest, 0x22222222);
   b().write32(fw.tx + kTxDescXferId, 0x33333333);
-  const std::vector<uint8_t> scratchBefore = b().bytes(fw.fioBuf, 0x20000 + 4 * 64 + 64);
+  const std::vector<uint8_t> scratchBefore = b().bytes(fw.fioBuf, kFioBufSpare + 4 * 64 + 64);
 
-  const uint32_t fioCtrlBefore = r(kFioCtrl);
   CacheProbe cache(b());
   logged(c.program ? "SivoRTSL_NandProgram" : "SivoRTSL_NandRead",
          {fw.host, c.addrHi, addr, mainBuf, spareBuf, mainLen, spareLen, c.area});
@@ -812,38 +822,40 @@ TEST_P(TransferSetUp, RecordDescriptorsAndArming) {
   const uint32_t xMain = hasMain ? mainBuf : fw.fioBuf;
   const uint32_t xSpare = hasSpare ? spareBuf : fw.fioBuf + kFioBufSpare;
 
-  std::vector<Write> expected;
-  if (c.area <= 1) {
-    expected.push_back({kFioCtrl, (fioCtrlBefore | 0x10) & ~0x6cu});
-  } else {
-    expected.push_back({kFioDsmCtrl, 0x80000094});
-    expected.push_back({kFioCtrl, 0x54});
-    expected.push_back({kFdmaDsmCtrl, 0x80000094});
-  }
-  const uint32_t ctrl = (c.program ? 0x07E00560u : 0x07E00360u) | ((c.addrHi & 3) << 28);
+  // The NAND control word, the descriptors' buffers, sizes, direction, width
+  // and burst against the flash I/O DMA word: the flash path's models refuse
+  // a transfer that gets one of them wrong, and BCH on or off shows in the
+  // cells (Transfer, in the board suite). What neither can see follows.
+
+  // Only the low two bits of AddrHi reach the controller.
+  EXPECT_EQ((r(kNandCtrl) & NandCtrl::kCtrlAddressHiMask) >> NandCtrl::kCtrlAddressHiShift, c.addrHi & 3);
+
+  // The flash DMA is armed, then the flash I/O DMA started, in this order,
+  // with nothing after the start.
   const uint32_t mainDesc = b().sym("g_MainDmaReq"), spareDesc = b().sym("g_SpareDmaReq");
   const uint32_t total = xMainLen + xSpareLen;
-  expected.insert(expected.end(), {{kNandInt, 0},
-                                   {kNandCtrl, ctrl},
-                                   {kFdmaMainStatus, 0},
-                                   {kFdmaSpareStatus, 0},
-                                   {kFdmaMainDesc, mainDesc},
-                                   {kFdmaSpareDesc, spareDesc},
-                                   {kFdmaMainCtrl, 0xC0000000},
-                                   {kFioDmaAddr, addr},
-                                   {kFioDmaCtrl, (c.program ? 0xC6C00000u : 0x86800000u) | total}});
-  EXPECT_EQ(writes(b()), expected);
+  const std::vector<Write> start = {{kFdmaMainStatus, 0},
+                                    {kFdmaSpareStatus, 0},
+                                    {kFdmaMainDesc, mainDesc},
+                                    {kFdmaSpareDesc, spareDesc},
+                                    {kFdmaMainCtrl, FlashDma::kCtrlEnable | FlashDma::kCtrlDescMode},
+                                    {kFioDmaAddr, addr},
+                                    {kFioDmaCtrl, (c.program ? 0xC6C00000u : 0x86800000u) | total}};
+  const std::vector<Write> w = writes(b());
+  ASSERT_GE(w.size(), start.size());
+  EXPECT_EQ(std::vector<Write>(w.end() - static_cast<std::ptrdiff_t>(start.size()), w.end()), start);
 
-  // Descriptors: FIFO on the device side, buffers on the memory side.
-  const uint32_t mainCtrl = c.program ? 0x017E0007u : 0x01B60007u;
-  const std::vector<uint32_t> wantMain = {c.program ? xMain : kFifo, c.program ? kFifo : xMain, 0,
-                                          b().sym("g_MainDmaRpt"), xMainLen, mainCtrl};
-  const std::vector<uint32_t> wantSpare = {c.program ? xSpare : kFifo, c.program ? kFifo : xSpare, 0,
-                                           b().sym("g_SpareDmaRpt"), xSpareLen, 0};
-  for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(b().read32(mainDesc + 4 * i), wantMain[i]) << "main descriptor word " << i;
-    EXPECT_EQ(b().read32(spareDesc + 4 * i), wantSpare[i]) << "spare descriptor word " << i;
-  }
+  // Each descriptor names its own report word; the main one stops and
+  // interrupts on an error, ends the chain and moves one way only; the spare
+  // one carries no control bits.
+  using board::DmaDescriptor;
+  EXPECT_EQ(b().read32(mainDesc + kDescReport), b().sym("g_MainDmaRpt"));
+  EXPECT_EQ(b().read32(spareDesc + kDescReport), b().sym("g_SpareDmaRpt"));
+  const uint32_t mainCtrl = b().read32(mainDesc + kDescCtrl);
+  const uint32_t unseen = DmaDescriptor::kStopOnError | DmaDescriptor::kIrqOnError | DmaDescriptor::kEndOfChain;
+  EXPECT_EQ(mainCtrl & unseen, unseen);
+  EXPECT_EQ(mainCtrl & (c.program ? DmaDescriptor::kWriteMem : DmaDescriptor::kReadMem), 0u);
+  EXPECT_EQ(b().read32(spareDesc + kDescCtrl), 0u);
 
   // Cache maintenance before the engine is armed: the buffers (cleaned for a
   // program, cleaned and invalidated for a read), main then spare, then each
@@ -852,8 +864,8 @@ TEST_P(TransferSetUp, RecordDescriptorsAndArming) {
   const std::vector<CacheProbe::Op> wantCache = {
       {bufferOp, xMain, xMainLen, 0, false},
       {bufferOp, xSpare, xSpareLen, 0, false},
-      {"SivoRTSL_CacheCleanDataCacheRange", mainDesc, 24, 0, false},
-      {"SivoRTSL_CacheCleanDataCacheRange", spareDesc, 24, 0, false}};
+      {"SivoRTSL_CacheCleanDataCacheRange", mainDesc, kDescBytes, 0, false},
+      {"SivoRTSL_CacheCleanDataCacheRange", spareDesc, kDescBytes, 0, false}};
   EXPECT_EQ(cache.ops, wantCache);
   const std::vector<board::MmioAccess>& mmio = b().mmioLog();
   const size_t arming = static_cast<size_t>(
@@ -914,9 +926,10 @@ struct PlainCase {
   uint32_t area;
   uint32_t ctrl, fioCtrl;
 };
-void PrintTo(const PlainCase& c, std::ostream* os) {
-  *os << (c.program ? "Program" : "Read") << "Area" << c.area;
+std::string plainName(const PlainCase& c) {
+  return std::string(c.program ? "Program" : "Read") + "Area" + std::to_string(c.area);
 }
+void PrintTo(const PlainCase& c, std::ostream* os) { *os << plainName(c); }
 
 class PlainSetUp : public StandIn, public ::testing::WithParamInterface<PlainCase> {};
 
@@ -936,7 +949,8 @@ const PlainCase kPlainCases[] = {
     {true, 0, 0x13E00160, 0x08},  {true, 1, 0x1FE00560, 0x18},  {true, 2, 0x17E20560, 0x18},
     {true, 3, 0x1FE10560, 0x18},  {true, 4, 0x13E00160, 0x08},
 };
-INSTANTIATE_TEST_SUITE_P(Flash, PlainSetUp, ::testing::ValuesIn(kPlainCases));
+INSTANTIATE_TEST_SUITE_P(Flash, PlainSetUp, ::testing::ValuesIn(kPlainCases),
+                         [](const auto& info) { return plainName(info.param); });
 
 // The one-buffer DMA set-up moves the main buffer, or the spare one when no
 // main bytes travel, and arms no descriptor.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fw_fixture.h"
+#include "fw_layout.h"
 #include "gpio.h"
 #include "iomux.h"
 #include "rtc_pwc.h"
@@ -24,24 +25,16 @@ using board::IoMux;
 using board::RtcPwc;
 using board::Vic;
 using fwtest::FirmwareTest;
+using namespace fwlayout;
 
-constexpr uint32_t kGpioBase[] = {0xe8009000, 0xe800a000, 0xe800e000, 0xe8010000};
-constexpr uint32_t kIomux = 0xe8016000;
-constexpr uint32_t kRtcPullEn = 0xe8015020 + 96, kRtcPullDir = 0xe8015020 + 116;
-constexpr uint32_t kRctDs = 0xec170000 + 788;
-constexpr uint32_t kVicBase[] = {0xe0003000, 0xe0010000, 0xe001c000};
+// The drive-strength words of a pin group: DS0, then DS1.
+constexpr uint32_t ds0(unsigned g) { return kRct + kRctDriveStrength + 8 * g; }
+constexpr uint32_t ds1(unsigned g) { return ds0(g) + 4; }
 
-// The driver record SIVO_RTSL_GPIO_CTRL_s: ten set-up words, IntID, pISR, 32 pin handlers.
-constexpr uint32_t kCtrlSize = 176, kCtrlIntId = 40, kCtrlIsr = 44, kCtrlPinIsr = 48;
+using fwtest::hex32;
 
-std::string hex(uint32_t v) {
-  char s[16];
-  std::snprintf(s, sizeof s, "0x%08x", v);
-  return s;
-}
-
-std::string W(uint32_t addr, uint32_t value) { return "W " + hex(addr) + " " + hex(value); }
-std::string R(uint32_t addr) { return "R " + hex(addr); }
+std::string W(uint32_t addr, uint32_t value) { return "W " + hex32(addr) + " " + hex32(value); }
+std::string R(uint32_t addr) { return "R " + hex32(addr); }
 
 // The board's pin table as the board documents it, group by group: low, middle
 // and high planes, direction, mask, level, pull enable, pull direction, DS0, DS1.
@@ -72,7 +65,7 @@ class GpioTest : public FirmwareTest {
   RtcPwc& rtc() { return *b().device<RtcPwc>(); }
   Vic& vic(unsigned block) { return *static_cast<Vic*>(b().deviceAt(kVicBase[block])); }
 
-  uint32_t ctrl(unsigned g) { return b().sym("SivoRTSL_GpioCtrl") + kCtrlSize * g; }
+  uint32_t ctrl(unsigned g) { return b().sym("SivoRTSL_GpioCtrl") + kGpioCtrlBytes * g; }
   uint32_t isrSlot(unsigned id) { return b().read32(b().sym("SivoVIC_IsrTable") + 4 * id); }
 
   // Every register access as "R addr" or "W addr value".
@@ -106,13 +99,14 @@ std::vector<std::string> vicRegistration(uint32_t id, bool registers, std::map<u
   const uint32_t base = kVicBase[id / 32], n = id % 32;
   std::vector<std::string> v;
   if (registers) {
-    const uint32_t word = base + 116 + 4 * (n / 6);
+    const uint32_t word = base + Vic::kPriority + 4 * (n / 6);
+    const uint32_t pulse = base + Vic::kRePrioritizeEn;
     prio[word] |= id << (5 * (n % 6));
-    v = {R(word), W(word, prio[word]), R(base + 112), W(base + 112, 1), R(base + 112),
-         W(base + 112, 0), W(base + 84, n), W(base + 100, n)};
+    v = {R(word), W(word, prio[word]), R(pulse), W(pulse, 1), R(pulse), W(pulse, 0),
+         W(base + Vic::kSenseInt, n), W(base + Vic::kEvtInt, n)};
   }
-  v.push_back(R(base + 68));
-  v.push_back(W(base + 68, n));
+  v.push_back(R(base + Vic::kIntEnInt));
+  v.push_back(W(base + Vic::kIntEnInt, n));
   return v;
 }
 
@@ -121,19 +115,19 @@ std::vector<std::string> expectedInit(bool first_call) {
   std::map<uint32_t, uint32_t> prio;
   auto add = [&](std::initializer_list<std::string> more) { v.insert(v.end(), more); };
   for (unsigned g = 0; g < 4; ++g) {
-    const uint32_t gp = kGpioBase[g];
     const GroupWords& c = kBoard[g];
-    add({R(gp + 0x2c), W(gp + 0x2c, 1)});
-    add({W(kIomux + 12 * g, c.planes[0]), W(kIomux + 12 * g + 4, c.planes[1]), W(kIomux + 12 * g + 8, c.planes[2]),
-         R(kIomux + 240), W(kIomux + 240, 1), R(kIomux + 240), W(kIomux + 240, 0)});
-    add({W(gp + 0x04, c.direction), W(gp + 0x28, c.mask), W(gp + 0x00, c.level)});
-    add({W(kRtcPullEn + 4 * g, c.pull_en), W(kRtcPullDir + 4 * g, c.pull_dir)});
-    add({W(kRctDs + 8 * g, c.ds0), W(kRctDs + 8 * g + 4, c.ds1)});
-    add({W(gp + 0x24, 0xffffffff)});
+    add({R(gpioReg(g, Gpio::kEnable)), W(gpioReg(g, Gpio::kEnable), 1)});
+    add({W(iomuxPlane(g, 0), c.planes[0]), W(iomuxPlane(g, 1), c.planes[1]), W(iomuxPlane(g, 2), c.planes[2]),
+         R(kIomuxCommit), W(kIomuxCommit, 1), R(kIomuxCommit), W(kIomuxCommit, 0)});
+    add({W(gpioReg(g, Gpio::kPinDirection), c.direction), W(gpioReg(g, Gpio::kPinMask), c.mask),
+         W(gpioReg(g, Gpio::kPinLevel), c.level)});
+    add({W(kRtcPullEnable + 4 * g, c.pull_en), W(kRtcPullDirection + 4 * g, c.pull_dir)});
+    add({W(ds0(g), c.ds0), W(ds1(g), c.ds1)});
+    add({W(gpioReg(g, Gpio::kIntClear), 0xffffffff)});
     const std::vector<std::string> vic = vicRegistration(kGroupIntId[g], first_call, prio);
     v.insert(v.end(), vic.begin(), vic.end());
   }
-  add({W(kGpioBase[1] + 0x18, 0x2000), R(kGpioBase[1] + 0x2c), W(kGpioBase[1] + 0x2c, 1)});
+  add({W(gpioReg(1, Gpio::kReserved), 0x2000), R(gpioReg(1, Gpio::kEnable)), W(gpioReg(1, Gpio::kEnable), 1)});
   return v;
 }
 
@@ -177,8 +171,8 @@ TEST_F(GpioTest, PinStateAfterInit) {
     EXPECT_EQ((gpio(g).mask() >> bit) & 1u, 1u) << "mask of pin " << pin;
     EXPECT_EQ((rtc().pullEnable(g) >> bit) & 1u, pulled.count(pin)) << "pull of pin " << pin;
     EXPECT_EQ((rtc().pullDirection(g) >> bit) & 1u, 0u) << "pull direction of pin " << pin;
-    EXPECT_EQ((reg(kRctDs + 8 * g) >> bit) & 1u, 1u) << "DS0 of pin " << pin;
-    EXPECT_EQ((reg(kRctDs + 8 * g + 4) >> bit) & 1u, strong.count(pin)) << "DS1 of pin " << pin;
+    EXPECT_EQ((reg(ds0(g)) >> bit) & 1u, 1u) << "DS0 of pin " << pin;
+    EXPECT_EQ((reg(ds1(g)) >> bit) & 1u, strong.count(pin)) << "DS1 of pin " << pin;
   }
   for (unsigned g = 0; g < 4; ++g) {
     EXPECT_EQ(gpio(g).enable() & 1u, 1u) << "group " << g;
@@ -191,7 +185,7 @@ TEST_F(GpioTest, PinStateAfterInit) {
 TEST_F(GpioTest, InterruptControllerAfterInit) {
   // Leftovers that the set-up must clear.
   b().write32(b().sym("SivoRTSL_GpioIsrCallBack"), 0x12345678);
-  for (unsigned g = 0; g < 4; ++g) b().write32(ctrl(g) + kCtrlPinIsr + 4 * 7, 0x1000 + g);
+  for (unsigned g = 0; g < 4; ++g) b().write32(ctrl(g) + kGpioCtrlPinIsr + 4 * 7, 0x1000 + g);
 
   call("SivoRTSL_GpioInit", {b().sym("GpioPinGrpConfig")});
 
@@ -215,13 +209,13 @@ TEST_F(GpioTest, InterruptControllerAfterInit) {
 
   EXPECT_EQ(b().read32(b().sym("SivoRTSL_GpioIsrCallBack")), 0u);
   for (unsigned g = 0; g < 4; ++g) {
-    for (unsigned i = 0; i < 32; ++i) EXPECT_EQ(b().read32(ctrl(g) + kCtrlPinIsr + 4 * i), 0u);
+    for (unsigned i = 0; i < 32; ++i) EXPECT_EQ(b().read32(ctrl(g) + kGpioCtrlPinIsr + 4 * i), 0u);
     // The set-up words are the table's; the interrupt id and group handler stay.
     const uint32_t words[10] = {kBoard[g].planes[0], kBoard[g].planes[1], kBoard[g].planes[2], kBoard[g].direction,
                                 kBoard[g].mask,      kBoard[g].level,     kBoard[g].pull_en,   kBoard[g].pull_dir,
                                 kBoard[g].ds0,       kBoard[g].ds1};
     for (unsigned w = 0; w < 10; ++w) EXPECT_EQ(b().read32(ctrl(g) + 4 * w), words[w]) << "group " << g << " word " << w;
-    EXPECT_EQ(b().read32(ctrl(g) + kCtrlIntId) & 0xffffu, kGroupIntId[g]);
+    EXPECT_EQ(b().read32(ctrl(g) + kGpioCtrlIntId) & 0xffffu, kGroupIntId[g]);
   }
 }
 
@@ -236,19 +230,19 @@ TEST_F(GpioTest, NullTableProgramsTheDriverDefaults) {
     EXPECT_EQ(gpio(g).mask(), 0xffffffffu);
     EXPECT_EQ(gpio(g).direction(), 0u);
     EXPECT_EQ(gpio(g).level(), 0u);
-    EXPECT_EQ(reg(kRctDs + 8 * g), 0u);
+    EXPECT_EQ(reg(ds0(g)), 0u);
   }
   EXPECT_EQ(isrSlot(30), b().sym("GPIO_Group2Isr"));
 }
 
 // The multiplexer only changes pins on the commit pulse.
 TEST_F(GpioTest, PlanesTakeEffectOnlyOnTheCommitPulse) {
-  setReg(kIomux + 12, 0x80);                // group 1, pin 39 to function 1, not committed
+  setReg(iomuxPlane(1, 0), 0x80);  // group 1, pin 39 to function 1, not committed
   EXPECT_EQ(iomux().function(39), 0u);
-  setReg(kIomux + 240, 1);
+  setReg(kIomuxCommit, 1);
   EXPECT_EQ(iomux().function(39), 1u);
-  setReg(kIomux + 12, 0);
-  setReg(kIomux + 240, 1);                  // no rising edge: Enable was never cleared
+  setReg(iomuxPlane(1, 0), 0);
+  setReg(kIomuxCommit, 1);  // no rising edge: Enable was never cleared
   EXPECT_EQ(iomux().function(39), 1u);
 }
 
@@ -298,7 +292,7 @@ TEST_F(GpioTest, MainRunsCacheThenPinsThenConsole) {
 struct HookCase {
   const char* name;
   uint32_t id, priority, kind;
-  std::vector<std::string> config_writes;  // after the priority pulse; "{n}" stands for id % 32
+  std::vector<uint32_t> config_writes;     // registers written id % 32 after the priority pulse
   int sense, both, event;                  // after the hook: 1 set, 0 cleared, -1 unchanged
 };
 
@@ -312,8 +306,10 @@ TEST_P(VicHook, RegistersPriorityTriggerAndSlot) {
   const uint32_t base = kVicBase[c.id / 32], n = c.id % 32;
   const uint32_t word = n / 6, shift = 5 * (n % 6);
   // Every other priority field set, and the trigger bits set or cleared beforehand.
-  setReg(base + 116 + 4 * word, 0x3fffffff);
-  for (uint32_t r : preset ? std::vector<uint32_t>{84, 92, 100} : std::vector<uint32_t>{88, 96, 104}) setReg(base + r, n);
+  setReg(base + Vic::kPriority + 4 * word, 0x3fffffff);
+  for (uint32_t r : preset ? std::vector<uint32_t>{Vic::kSenseInt, Vic::kBothEdgeInt, Vic::kEvtInt}
+                           : std::vector<uint32_t>{Vic::kSenseClrInt, Vic::kBothEdgeClrInt, Vic::kEvtClrInt})
+    setReg(base + r, n);
 
   const uint32_t handler = recordingHandler();
   b().setMmioLogging(true);
@@ -323,9 +319,9 @@ TEST_P(VicHook, RegistersPriorityTriggerAndSlot) {
   for (const auto& a : b().mmioLog())
     if (a.write) writes.push_back(W(a.addr, a.value));
   const uint32_t mask = 0x1fu << shift;
-  std::vector<std::string> expected = {W(base + 116 + 4 * word, (0x3fffffffu & ~mask) | (c.priority << shift)),
-                                       W(base + 112, 1), W(base + 112, 0)};
-  for (const std::string& r : c.config_writes) expected.push_back(W(base + std::stoul(r), n));
+  std::vector<std::string> expected = {W(base + Vic::kPriority + 4 * word, (0x3fffffffu & ~mask) | (c.priority << shift)),
+                                       W(base + Vic::kRePrioritizeEn, 1), W(base + Vic::kRePrioritizeEn, 0)};
+  for (uint32_t r : c.config_writes) expected.push_back(W(base + r, n));
   EXPECT_EQ(writes, expected);
 
   auto want = [&](int rule) { return rule < 0 ? preset : rule == 1; };
@@ -338,13 +334,13 @@ TEST_P(VicHook, RegistersPriorityTriggerAndSlot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, VicHook, ::testing::Combine(::testing::Values(
-    HookCase{"HighLevelId10", 10, 10, 0, {"84", "100"}, 1, -1, 1},
-    HookCase{"LowLevelId11", 11, 7, 1, {"84", "104"}, 1, -1, 0},
-    HookCase{"RisingId29", 29, 29, 2, {"88", "96", "100"}, 0, 0, 1},
-    HookCase{"FallingId30", 30, 30, 3, {"88", "96", "104"}, 0, 0, 0},
-    HookCase{"BothEdgesId63", 63, 1, 4, {"88", "92"}, 0, 1, -1},
-    HookCase{"BlockTwoFirst", 64, 31, 0, {"84", "100"}, 1, -1, 1},
-    HookCase{"LastId95", 95, 0, 2, {"88", "96", "100"}, 0, 0, 1},
+    HookCase{"HighLevelId10", 10, 10, 0, {Vic::kSenseInt, Vic::kEvtInt}, 1, -1, 1},
+    HookCase{"LowLevelId11", 11, 7, 1, {Vic::kSenseInt, Vic::kEvtClrInt}, 1, -1, 0},
+    HookCase{"RisingId29", 29, 29, 2, {Vic::kSenseClrInt, Vic::kBothEdgeClrInt, Vic::kEvtInt}, 0, 0, 1},
+    HookCase{"FallingId30", 30, 30, 3, {Vic::kSenseClrInt, Vic::kBothEdgeClrInt, Vic::kEvtClrInt}, 0, 0, 0},
+    HookCase{"BothEdgesId63", 63, 1, 4, {Vic::kSenseClrInt, Vic::kBothEdgeInt}, 0, 1, -1},
+    HookCase{"BlockTwoFirst", 64, 31, 0, {Vic::kSenseInt, Vic::kEvtInt}, 1, -1, 1},
+    HookCase{"LastId95", 95, 0, 2, {Vic::kSenseClrInt, Vic::kBothEdgeClrInt, Vic::kEvtInt}, 0, 0, 1},
     HookCase{"UnknownKindWritesNoTrigger", 12, 3, 5, {}, -1, -1, -1}),
     ::testing::Bool()),
     [](const auto& info) {
@@ -374,7 +370,8 @@ TEST_F(GpioTest, EnableByNumber) {
     b().clearMmioLog();
     b().setMmioLogging(true);
     EXPECT_EQ(call("SivoRTSL_VicIntEnable", {c.id}), 0u);
-    EXPECT_EQ(accesses(), (std::vector<std::string>{R(kVicBase[c.block] + 68), W(kVicBase[c.block] + 68, c.n)}));
+    EXPECT_EQ(accesses(), (std::vector<std::string>{R(kVicBase[c.block] + Vic::kIntEnInt),
+                                                  W(kVicBase[c.block] + Vic::kIntEnInt, c.n)}));
     EXPECT_TRUE(vic(c.block).enabled(c.n)) << "id " << c.id;
   }
   b().clearMmioLog();
@@ -401,7 +398,7 @@ class Dispatch : public GpioTest, public ::testing::WithParamInterface<DispatchC
 TEST_P(Dispatch, ServesTheLowestPendingPinOnly) {
   const DispatchCase& c = GetParam();
   const uint32_t handler = recordingHandler();
-  for (unsigned bit : c.with_handler) b().write32(ctrl(c.group) + kCtrlPinIsr + 4 * bit, handler);
+  for (unsigned bit : c.with_handler) b().write32(ctrl(c.group) + kGpioCtrlPinIsr + 4 * bit, handler);
   gpio(c.group).write(Gpio::kIntEnable, 0xffffffff);
   gpio(c.group).raise(c.pending);
   b().setMmioLogging(true);

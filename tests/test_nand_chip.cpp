@@ -2,16 +2,16 @@
 // injected faults, the operation log and the raw dump.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <array>
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <string>
+#include <vector>
 
 #include "bch.h"
+#include "host_util.h"
 #include "nand_chip.h"
 
 namespace board {
@@ -27,9 +27,9 @@ Page filled(uint8_t value) {
 }
 
 Page randomPage(uint32_t seed) {
-  std::mt19937 rng(seed);
+  const std::vector<uint8_t> bytes = fwtest::randomBytes(G::kPageBytes, seed);
   Page p;
-  for (auto& b : p) b = static_cast<uint8_t>(rng());
+  std::copy(bytes.begin(), bytes.end(), p.begin());
   return p;
 }
 
@@ -377,12 +377,12 @@ TEST_F(NandChipTest, FactoryBadIsWhatALoadedDumpSays) {
   NandChip source;
   source.writeRaw(40, 1, markerPage(0x00).data());
   source.writeRaw(41, 2, markerPage(0x00).data());  // a mark software made
-  const std::string path = ::testing::TempDir() + "nand_chip_marks.bin";
+  fwtest::TempDir tmp("nand-chip");
+  const std::string path = tmp.path("marks.bin");
   std::string err;
   ASSERT_TRUE(source.save(path, &err)) << err;
   chip.markFactoryBad(7);  // replaced by the load
   ASSERT_TRUE(chip.load(path, &err)) << err;
-  std::remove(path.c_str());
   EXPECT_TRUE(chip.isFactoryBad(40));
   EXPECT_FALSE(chip.isFactoryBad(41));
   EXPECT_FALSE(chip.isFactoryBad(7));
@@ -601,22 +601,17 @@ TEST_F(NandChipTest, ContentsEqualTreatsUnallocatedAsErased) {
   EXPECT_TRUE(a.contentsEqual(b));
 }
 
-std::string tempPath(const char* tag) {
-  return (std::filesystem::temp_directory_path() /
-          ("nand_chip_" + std::string(tag) + "_" + std::to_string(::getpid()) + ".bin"))
-      .string();
-}
-
 TEST_F(NandChipTest, LoadRejectsMissingOrWrongSizedFileAndKeepsContents) {
   const Page data = randomPage(16);
   chip.program(1, 2, data.data(), false);
 
+  fwtest::TempDir tmp("nand-chip");
   std::string err;
-  const std::string missing = tempPath("missing");
+  const std::string missing = tmp.path("missing.bin");
   EXPECT_FALSE(chip.load(missing, &err));
   EXPECT_NE(err.find(missing), std::string::npos) << err;
 
-  const std::string small = tempPath("small");
+  const std::string small = tmp.path("small.bin");
   {
     std::FILE* f = std::fopen(small.c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -626,7 +621,6 @@ TEST_F(NandChipTest, LoadRejectsMissingOrWrongSizedFileAndKeepsContents) {
   err.clear();
   EXPECT_FALSE(chip.load(small, &err));
   EXPECT_NE(err.find("553648128"), std::string::npos) << err;
-  std::filesystem::remove(small);
 
   EXPECT_EQ(rawPage(chip, 1, 2), data);
 }
@@ -637,7 +631,8 @@ TEST_F(NandChipTest, DumpSaveLoadRoundTrip) {
   chip.program(1000, 31, randomPage(18).data(), false);
   chip.program(G::kBlocks - 1, G::kPagesPerBlock - 1, randomPage(19).data(), false);
 
-  const std::string path = tempPath("dump");
+  fwtest::TempDir tmp("nand-chip");
+  const std::string path = tmp.path("dump.bin");
   std::string err;
   ASSERT_TRUE(chip.save(path, &err)) << err;
   EXPECT_EQ(std::filesystem::file_size(path), G::kDeviceBytes);
@@ -657,7 +652,6 @@ TEST_F(NandChipTest, DumpSaveLoadRoundTrip) {
   NandChip loaded;
   loaded.program(7, 7, randomPage(20).data(), false);  // replaced by the load
   ASSERT_TRUE(loaded.load(path, &err)) << err;
-  std::filesystem::remove(path);
 
   EXPECT_TRUE(loaded.contentsEqual(chip));
   EXPECT_EQ(loaded.allocatedBlocks(), 4u);  // erased blocks stay unallocated

@@ -114,8 +114,10 @@ TEST(ClockModel, PowerDownResetAndBypassActAtOnce) {
   EXPECT_TRUE(rct.latchLog().empty());
 }
 
-TEST(ClockModel, OtherWordsReadBackAndSoftResetReachesTheBoard) {
-  Board b;
+class ClockModelOnBoard : public fwtest::BoardTest {};
+
+TEST_F(ClockModelOnBoard, OtherWordsReadBackAndSoftResetReachesTheBoard) {
+  Board& b = this->b();
   board::Device* d = b.deviceAt(Rct::kBase);
   ASSERT_NE(dynamic_cast<Rct*>(d), nullptr);
   for (uint32_t offset : {0x38u, 0x314u, 0x330u, 0x0a4u, 0x1d4u, 0x600u}) {
@@ -236,9 +238,9 @@ TEST_F(PllTest, ExternalReferencesAndTheAudioClockFromTheConfiguration) {
   cfg.VaSrcClkFreq[SIVO_PLL_VA_EXT_LVDS_SCLK] = 27000000;
   const uint32_t cfg_addr = b().putBytes(std::vector<uint8_t>(reinterpret_cast<uint8_t*>(&cfg),
                                                               reinterpret_cast<uint8_t*>(&cfg) + sizeof cfg));
-  rct().poke(0x0ac, 1);  // HdmiRefClkCtrl: external
-  rct().poke(0x0b8, 2);  // VoutTvRefClkCtrl1: source 2
-  rct().poke(0x0a8, 1);  // AudioExtClkCtrl: the audio clock comes from outside
+  rct().poke(kRctHdmiRefClkCtrl, 1);
+  rct().poke(kRctVoutTvRefClkCtrl1, 2);  // source 2
+  rct().poke(kRctAudioExtClkCtrl, 1);
   rct().setPll(SIVO_PLL_HDMI, ctrlWord(30, 0));
   rct().setPll(SIVO_PLL_AUDIO, ctrlWord(30, 0));
 
@@ -258,7 +260,7 @@ TEST_F(PllTest, ExternalReferencesAndTheAudioClockFromTheConfiguration) {
 }
 
 TEST_F(PllTest, AudioFromOutsideWithoutConfigurationReadsZero) {
-  rct().poke(0x0a8, 1);
+  rct().poke(kRctAudioExtClkCtrl, 1);
   rct().setPll(SIVO_PLL_AUDIO, ctrlWord(30, 0));
   pllInit();
   EXPECT_EQ(out(SIVO_PLL_AUDIO), 0u);
@@ -267,7 +269,7 @@ TEST_F(PllTest, AudioFromOutsideWithoutConfigurationReadsZero) {
 
 TEST_F(PllTest, LcdOnTheCommonVideoClockCopiesTheTvClock) {
   pllInit();
-  rct().poke(0x1d4, 1);  // VoutLcdUseVoutTvClk
+  rct().poke(kRctVoutLcdUseTvClk, 1);
   rct().setPll(SIVO_PLL_HDMI, ctrlWord(30, 0, 0, kFrac), 0xf0000000);
   rct().setPll(SIVO_PLL_VOUT_LCD, ctrlWord(10, 0));
   setRef(SIVO_PLL_VOUT_LCD, 1);
@@ -313,6 +315,8 @@ TEST_F(PllTest, NewReferenceReachesEveryPll) {
 struct DelayCase {
   uint32_t hz, per_ms;
 };
+std::string delayName(const DelayCase& c) { return "Hz" + std::to_string(c.hz); }
+void PrintTo(const DelayCase& c, std::ostream* os) { *os << delayName(c); }
 
 class DelayValues : public PllTest, public ::testing::WithParamInterface<DelayCase> {};
 
@@ -329,7 +333,8 @@ TEST_P(DelayValues, ClockCyclesPerMillisecond) {
 
 INSTANTIATE_TEST_SUITE_P(Clocks, DelayValues,
                          ::testing::Values(DelayCase{504000000, 504000}, DelayCase{999, 0}, DelayCase{1000, 1},
-                                           DelayCase{1999, 1}, DelayCase{0xffffffff, 4294967}));
+                                           DelayCase{1999, 1}, DelayCase{0xffffffff, 4294967}),
+                         [](const auto& info) { return delayName(info.param); });
 
 TEST_F(PllTest, CortexGetterSetsBothDelayValues) {
   rct().setPll(SIVO_PLL_CORTEX, ctrlWord(20, 0));

@@ -10,6 +10,7 @@
 
 #include "SivoPll.h"
 #include "fw_fixture.h"
+#include "fw_layout.h"
 #include "rct.h"
 
 namespace plltest {
@@ -21,7 +22,9 @@ static_assert(int{Rct::kVoutLcd} == SIVO_PLL_VOUT_LCD && int{Rct::kCore} == SIVO
                   int{Rct::kEnet} == SIVO_PLL_ENET && int{Rct::kNumPlls} == SIVO_NUM_PLL,
               "the model and the firmware number the PLLs alike");
 
-constexpr uint32_t kRef = 24000000;
+using namespace fwlayout;
+
+constexpr uint32_t kRef = Rct::kCrystalHz;  // the board's reference clock
 
 // Control word fields.
 constexpr uint32_t kWe = 1u << 0, kBypass = 1u << 2, kFrac = 1u << 3, kReset = 1u << 4, kPd = 1u << 5,

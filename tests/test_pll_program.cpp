@@ -178,9 +178,13 @@ TEST_F(PllTest, ZeroPowersDownWithoutAPulse) {
 }
 
 struct ToleranceCase {
-  int32_t delta;
+  int32_t delta;  // from the current output, in Hz
   bool programmed;
 };
+std::string toleranceName(const ToleranceCase& c) {
+  return (c.delta < 0 ? "Minus" : "Plus") + std::to_string(c.delta < 0 ? -c.delta : c.delta) + "Hz";
+}
+void PrintTo(const ToleranceCase& c, std::ostream* os) { *os << toleranceName(c); }
 
 class PllTolerance : public PllTest, public ::testing::WithParamInterface<ToleranceCase> {};
 
@@ -195,7 +199,8 @@ TEST_P(PllTolerance, NearTheCurrentOutput) {
 
 INSTANTIATE_TEST_SUITE_P(Deltas, PllTolerance,
                          ::testing::Values(ToleranceCase{0, false}, ToleranceCase{1, false}, ToleranceCase{-1, false},
-                                           ToleranceCase{2, true}, ToleranceCase{-2, true}));
+                                           ToleranceCase{2, true}, ToleranceCase{-2, true}),
+                         [](const auto& info) { return toleranceName(info.param); });
 
 // ---- the clamped setters ----
 
@@ -287,24 +292,25 @@ class SequenceRecorder {
 
 TEST_F(PllTest, IdspChangeFollowsTheUpdateOrder) {
   pllInit();
+  const auto& r = regs(SIVO_PLL_IDSP);
   SequenceRecorder rec(b());
   call("SivoRTSL_PllSetIdspClk", {264000000});
 
   // Running PLL, post-scaler only; new control word: IntProg 32, Sout 2, ForcePllLock.
   const uint32_t c = 0x20120000;
   std::vector<Step> want = {
-      W(0x10c, 0x00168308),  // clamp the VCO, bypass the J-divider
-      W(0x108, 0x3f770010),
-      W(0x0e8, 0),           // fraction
-      W(0x1f4, 0x0), D(4095), W(0x1f4, 0x1), D(4095), W(0x1f4, 0x0),
-      W(0x0e4, c), W(0x0e4, c | kWe), W(0x0e4, c),
-      W(0x10c, 0x00068308),
-      W(0x108, 0x3f770000),
-      W(0x0e4, c), W(0x0e4, c | kReset), W(0x0e4, c),
-      W(0x10c, 0x00068300),
+      W(r.ctrl3, 0x00168308),  // clamp the VCO, bypass the J-divider
+      W(r.ctrl2, 0x3f770010),
+      W(r.fraction, 0),
+      W(r.postscaler, 0x0), D(4095), W(r.postscaler, 0x1), D(4095), W(r.postscaler, 0x0),
+      W(r.ctrl, c), W(r.ctrl, c | kWe), W(r.ctrl, c),
+      W(r.ctrl3, 0x00068308),
+      W(r.ctrl2, 0x3f770000),
+      W(r.ctrl, c), W(r.ctrl, c | kReset), W(r.ctrl, c),
+      W(r.ctrl3, 0x00068300),
   };
-  for (int i = 0; i < 8; ++i) want.insert(want.end(), {W(0x0e4, c), W(0x0e4, c | kWe), W(0x0e4, c)});
-  want.insert(want.end(), {W(0x108, 0x3f770000), W(0x10c, 0x00068300), D(40000)});
+  for (int i = 0; i < 8; ++i) want.insert(want.end(), {W(r.ctrl, c), W(r.ctrl, c | kWe), W(r.ctrl, c)});
+  want.insert(want.end(), {W(r.ctrl2, 0x3f770000), W(r.ctrl3, 0x00068300), D(40000)});
   EXPECT_EQ(rec.steps(), want);
 }
 

@@ -2,15 +2,15 @@
 // real image.
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "fw_fixture.h"
+#include "fw_layout.h"
 #include "fwimg.h"
 
 namespace {
 
 using board::Board;
 using fwtest::FirmwareTest;
+using namespace fwlayout;
 
 // ---- CRC-32 ----
 
@@ -24,12 +24,10 @@ TEST_F(FirmwareTest, Crc32OfNothingIsZeroAndReadsNothing) {
 
 TEST_F(FirmwareTest, Crc32AgreesWithHostOnRandomBuffers) {
   b().snapshot();
-  std::mt19937 rng(1234);
   for (size_t size : {1u, 3u, 255u, 256u, 1000u, 4097u, 65536u}) {
     b().restore();
     b().resetScratch();
-    std::vector<uint8_t> data(size);
-    for (auto& byte : data) byte = static_cast<uint8_t>(rng());
+    const std::vector<uint8_t> data = fwtest::randomBytes(size, static_cast<uint32_t>(1234 + size));
     const uint32_t addr = b().alloc(size + 1, 4) + 1;  // deliberately unaligned
     b().writeBytes(addr, data.data(), size);
     EXPECT_EQ(call("SivoUtility_Crc32", {addr, static_cast<uint32_t>(size)}),
@@ -60,9 +58,6 @@ TEST_F(FirmwareTest, KernelStubsDoNothing) {
 
 // ---- pin claims ----
 
-constexpr uint32_t kIomux = 0xe8016000;
-constexpr uint32_t kGpioBase[] = {0xe8009000, 0xe800a000, 0xe800e000, 0xe8010000};
-constexpr uint32_t kPinMask = 0x28;
 
 struct PinCase {
   const char* name;
@@ -74,15 +69,15 @@ void PrintTo(const PinCase& c, std::ostream* os) { *os << c.name; }
 
 class PinClaim : public FirmwareTest, public ::testing::WithParamInterface<PinCase> {
  protected:
-  uint32_t plane(uint32_t group, int which) { return reg(kIomux + 12 * group + 4 * which); }
+  uint32_t plane(uint32_t group, int which) { return reg(iomuxPlane(group, which)); }
   uint32_t reg(uint32_t addr) { return b().readRegister(addr); }
   void setReg(uint32_t addr, uint32_t v) { b().writeRegister(addr, v); }
   // Every plane and mask bit set except a pattern, so a claim's single-bit
   // change stands out against neighbours it must keep.
   void preset() {
     for (uint32_t g = 0; g < 4; ++g) {
-      setReg(kGpioBase[g] + kPinMask, 0xffffffffu);
-      for (int p = 0; p < 3; ++p) setReg(kIomux + 12 * g + 4 * p, p == 1 ? 0xa5a5a5a5u : 0x5a5a5a5au);
+      setReg(gpioReg(g, Gpio::kPinMask), 0xffffffffu);
+      for (int p = 0; p < 3; ++p) setReg(iomuxPlane(g, p), p == 1 ? 0xa5a5a5a5u : 0x5a5a5a5au);
     }
   }
 };
@@ -102,13 +97,13 @@ TEST_P(PinClaim, SetsOneBitPositionOnly) {
         EXPECT_EQ((plane(g, p) >> c.bit) & 1u, (c.function >> p) & 1u) << "plane " << p;
       }
     }
-    EXPECT_EQ(reg(kGpioBase[g] + kPinMask), other) << "mask of group " << g;
+    EXPECT_EQ(reg(gpioReg(g, Gpio::kPinMask)), other) << "mask of group " << g;
   }
 
   // One commit pulse: RegCtrl bit 0 set, then cleared, after the plane writes.
   std::vector<uint32_t> ctrl_writes;
   for (const auto& a : b().mmioLog())
-    if (a.write && a.addr == kIomux + 240) ctrl_writes.push_back(a.value & 1u);
+    if (a.write && a.addr == kIomuxCommit) ctrl_writes.push_back(a.value & 1u);
   EXPECT_EQ(ctrl_writes, (std::vector<uint32_t>{1u, 0u}));
 }
 
@@ -133,10 +128,10 @@ TEST_F(PinClaim, RefusedPinWritesNothing) {
 TEST_F(PinClaim, ClaimingTwiceEqualsClaimingOnce) {
   preset();
   call("SivoRTSL_GpioConfigAltFunc", {0x2036});
-  const uint32_t mid = plane(1, 1), mask = reg(kGpioBase[1] + kPinMask);
+  const uint32_t mid = plane(1, 1), mask = reg(gpioReg(1, Gpio::kPinMask));
   call("SivoRTSL_GpioConfigAltFunc", {0x2036});
   EXPECT_EQ(plane(1, 1), mid);
-  EXPECT_EQ(reg(kGpioBase[1] + kPinMask), mask);
+  EXPECT_EQ(reg(gpioReg(1, Gpio::kPinMask)), mask);
 }
 
 TEST_F(PinClaim, GroupFunctionWritesThePlanesWhole) {
@@ -150,8 +145,8 @@ TEST_F(PinClaim, GroupFunctionWritesThePlanesWhole) {
   for (const auto& a : b().mmioLog())
     if (a.write) writes.emplace_back(a.addr, a.value);
   const std::vector<std::pair<uint32_t, uint32_t>> expected = {
-      {kIomux + 24, 0x11111111u}, {kIomux + 28, 0x22222222u}, {kIomux + 32, 0x44444444u},
-      {kIomux + 240, 1u}, {kIomux + 240, 0u}};
+      {iomuxPlane(2, 0), 0x11111111u}, {iomuxPlane(2, 1), 0x22222222u}, {iomuxPlane(2, 2), 0x44444444u},
+      {kIomuxCommit, 1u}, {kIomuxCommit, 0u}};
   EXPECT_EQ(writes, expected);
 }
 

@@ -8,12 +8,14 @@
 #include <optional>
 
 #include "fw_fixture.h"
+#include "fw_layout.h"
 #include "host_util.h"
 
 namespace {
 
 using board::Board;
 using fwtest::FirmwareTest;
+using fwtest::ImageTest;
 
 constexpr uint32_t kNop = 0xe320f000;
 constexpr uint32_t kBkpt0 = 0xe1200070;
@@ -40,20 +42,21 @@ uint32_t bankedSp(Board& b, uint32_t mode) {
   return sp;
 }
 
-TEST(VectorArea, WordsAsTheHostAndTheCpuSeeThem) {
+class VectorArea : public ImageTest {};
+
+TEST_F(VectorArea, WordsAsTheHostAndTheCpuSeeThem) {
   const std::vector<uint8_t> bin = readFile(FWPROG_BIN);
   ASSERT_GE(bin.size(), 0x64u);
-  auto b = fwtest::loadFirmware();
 
-  EXPECT_EQ(wordAt(bin, 0x40), 0x014f0000u);
-  EXPECT_EQ(wordAt(bin, 0x50), 0x01500000u);
+  EXPECT_EQ(wordAt(bin, 0x40), SIVO_FWPROG_RESULT_ADDR);
+  EXPECT_EQ(wordAt(bin, 0x50), SIVO_FWPROG_COMMAND_ADDR);
 
   const uint32_t base = Board::kLoadAddr;
   const char* branches[] = {"_SivoResetHandler", "Undefined_Addr", "SWI_Addr", "Prefetch_Addr", "Abort_Addr"};
   for (uint32_t i = 0; i < 5; ++i) {
     const uint32_t insn = wordAt(bin, i * 4);
     EXPECT_EQ(insn >> 24, 0xeau) << "slot " << i << " is not a branch";
-    EXPECT_EQ(branchTarget(insn, base + i * 4), b->sym(branches[i])) << branches[i];
+    EXPECT_EQ(branchTarget(insn, base + i * 4), b().sym(branches[i])) << branches[i];
   }
   EXPECT_EQ(wordAt(bin, 0x14), 0xeafffffeu) << "reserved slot branches to itself";
 
@@ -64,28 +67,27 @@ TEST(VectorArea, WordsAsTheHostAndTheCpuSeeThem) {
     const uint32_t insn = wordAt(bin, off);
     EXPECT_EQ(insn & 0xfffff000u, 0xe59ff000u);
     const uint32_t literal = base + off + 8 + (insn & 0xfff);
-    EXPECT_EQ(b->read32(literal), b->sym(loads[i]));
+    EXPECT_EQ(b().read32(literal), b().sym(loads[i]));
   }
 
   for (uint32_t off = 0x20; off < 0x40; off += 4) EXPECT_EQ(wordAt(bin, off), kNop) << off;
   for (uint32_t off : {0x44u, 0x48u, 0x4cu, 0x54u, 0x58u, 0x5cu}) EXPECT_EQ(wordAt(bin, off), kNop) << off;
-  EXPECT_EQ(b->sym("_SivoResetHandler"), base + 0x60);
-  EXPECT_EQ(b->sym("__SivoProgramStart"), base + 0x60);
+  EXPECT_EQ(b().sym("_SivoResetHandler"), base + 0x60);
+  EXPECT_EQ(b().sym("__SivoProgramStart"), base + 0x60);
 
   for (const char* h : {"Undefined_Addr", "SWI_Addr", "Prefetch_Addr", "Abort_Addr", "IRQ_Addr", "FIQ_Addr"})
-    EXPECT_EQ(b->read32(b->sym(h)), kBkpt0) << h;
-  for (uint32_t i = 0; i < 12; ++i) EXPECT_EQ(b->read32(b->sym("stop") + 4 * i), kBkpt0);
+    EXPECT_EQ(b().read32(b().sym(h)), kBkpt0) << h;
+  for (uint32_t i = 0; i < 12; ++i) EXPECT_EQ(b().read32(b().sym("stop") + 4 * i), kBkpt0);
 }
 
-TEST(VectorArea, StackTableRowOfCoreZero) {
-  auto b = fwtest::loadFirmware();
+TEST_F(VectorArea, StackTableRowOfCoreZero) {
   const char* rows[][2] = {{"Core0UndStack", "__und_stack_end"}, {"Core0AbtStack", "__abt_stack_end"},
                            {"Core0IrqStack", "__irq_stack_end"}, {"Core0FiqStack", "__fiq_stack_end"},
                            {"Core0SvcStack", "__svc_stack_end"}, {"Core0SysStack", "__sys_stack_end"}};
-  const uint32_t row = b->sym("Core0UndStack");
+  const uint32_t row = b().sym("Core0UndStack");
   for (uint32_t i = 0; i < 6; ++i) {
-    EXPECT_EQ(b->sym(rows[i][0]), row + 4 * i);
-    EXPECT_EQ(b->read32(row + 4 * i), b->sym(rows[i][1])) << rows[i][0];
+    EXPECT_EQ(b().sym(rows[i][0]), row + 4 * i);
+    EXPECT_EQ(b().read32(row + 4 * i), b().sym(rows[i][1])) << rows[i][0];
   }
 }
 
@@ -129,49 +131,51 @@ TEST_F(FirmwareTest, ZeroedDataClearedAndNothingBeyond) {
     ASSERT_EQ(b().read32(a), Board::kPoison) << std::hex << a;
 }
 
-TEST(MemoryMap, RegionsInOrderBelowTheResultArea) {
-  auto b = fwtest::loadFirmware();
+class MemoryMap : public ImageTest {};
+
+TEST_F(MemoryMap, RegionsInOrderBelowTheResultArea) {
   const char* order[] = {"__BEGIN_FIRMWARE_IMAGE__", "__END_FIRMWARE_IMAGE__", "__noinit_start",
                          "__noinit_end", "__bss_start", "__bss_end", "__svc_stack_start",
                          "__svc_stack_end", "__irq_stack_end", "__fiq_stack_end",
                          "__und_stack_end", "__abt_stack_end", "__sys_stack_end"};
   for (size_t i = 1; i < std::size(order); ++i)
-    EXPECT_LE(b->sym(order[i - 1]), b->sym(order[i])) << order[i - 1] << " > " << order[i];
-  EXPECT_EQ(b->sym("__BEGIN_FIRMWARE_IMAGE__"), 0x100000u);
-  EXPECT_EQ(b->sym("__noinit_start") % 512, 0u);
-  EXPECT_EQ(b->sym("__bss_start") % 32, 0u);
-  EXPECT_EQ(b->sym("__svc_stack_start") % 32, 0u);
-  EXPECT_EQ(b->sym("__svc_stack_end") - b->sym("__svc_stack_start"), 32u * 1024);
-  EXPECT_EQ(b->sym("__sys_stack_end") - b->sym("__abt_stack_end"), 32u * 1024);
-  EXPECT_EQ(b->sym("end"), b->sym("__sys_stack_end"));
-  EXPECT_LE(b->sym("__sys_stack_end"), 0x14f0000u);
-  EXPECT_EQ(b->sym("__memfwprog_result"), 0x14f0000u);
-  EXPECT_EQ(b->sym("__memfwprog_command"), 0x1500000u);
-  EXPECT_EQ(readFile(FWPROG_BIN).size(), b->sym("__END_FIRMWARE_IMAGE__") - 0x100000u)
+    EXPECT_LE(b().sym(order[i - 1]), b().sym(order[i])) << order[i - 1] << " > " << order[i];
+  EXPECT_EQ(b().sym("__BEGIN_FIRMWARE_IMAGE__"), 0x100000u);
+  EXPECT_EQ(b().sym("__noinit_start") % 512, 0u);
+  EXPECT_EQ(b().sym("__bss_start") % 32, 0u);
+  EXPECT_EQ(b().sym("__svc_stack_start") % 32, 0u);
+  EXPECT_EQ(b().sym("__svc_stack_end") - b().sym("__svc_stack_start"), 32u * 1024);
+  EXPECT_EQ(b().sym("__sys_stack_end") - b().sym("__abt_stack_end"), 32u * 1024);
+  EXPECT_EQ(b().sym("end"), b().sym("__sys_stack_end"));
+  EXPECT_LE(b().sym("__sys_stack_end"), SIVO_FWPROG_RESULT_ADDR);
+  EXPECT_EQ(b().sym("__memfwprog_result"), SIVO_FWPROG_RESULT_ADDR);
+  EXPECT_EQ(b().sym("__memfwprog_command"), SIVO_FWPROG_COMMAND_ADDR);
+  EXPECT_EQ(readFile(FWPROG_BIN).size(), b().sym("__END_FIRMWARE_IMAGE__") - 0x100000u)
       << "the binary ends with the carried images";
 }
 
 // The clear runs with BSS_START/BSS_END pointed at a scratch area.
-class BssClear : public ::testing::TestWithParam<uint32_t> {};
+class BssClear : public ImageTest, public ::testing::WithParamInterface<uint32_t> {};
 
 TEST_P(BssClear, ClearsToTheRoundedEndAndNoFurther) {
-  auto b = fwtest::loadFirmware();
   const uint32_t length = GetParam();
-  const uint32_t area = b->alloc(256, 32);
-  b->write32(b->sym("BSS_START"), area);
-  b->write32(b->sym("BSS_END"), area + length);
+  const uint32_t area = b().alloc(256, 32);
+  b().write32(b().sym("BSS_START"), area);
+  b().write32(b().sym("BSS_END"), area + length);
 
-  const board::RunResult r = b->run(Board::kLoadAddr, b->sym("main"), 100000);
+  const board::RunResult r = b().run(Board::kLoadAddr, b().sym("main"), 100000);
   ASSERT_TRUE(r.finished()) << r.describe();
   const uint32_t rounded = (length + 3) & ~3u;
-  for (uint32_t off = 0; off < rounded; off += 4) EXPECT_EQ(b->read32(area + off), 0u) << off;
-  for (uint32_t off = rounded; off < 256; off += 4) EXPECT_EQ(b->read32(area + off), Board::kPoison) << off;
+  for (uint32_t off = 0; off < rounded; off += 4) EXPECT_EQ(b().read32(area + off), 0u) << off;
+  for (uint32_t off = rounded; off < 256; off += 4) EXPECT_EQ(b().read32(area + off), Board::kPoison) << off;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, BssClear, ::testing::Values(0u, 4u, 6u, 36u, 40u, 44u, 81u, 120u, 200u));
+INSTANTIATE_TEST_SUITE_P(Lengths, BssClear, ::testing::Values(0u, 4u, 6u, 36u, 40u, 44u, 81u, 120u, 200u),
+                         [](const auto& info) { return "Bytes" + std::to_string(info.param); });
 
-TEST(SecondaryCore, WaitsWithoutWritingMemory) {
-  auto b = fwtest::loadFirmware();
+class SecondaryCore : public ImageTest {};
+
+TEST_F(SecondaryCore, WaitsWithoutWritingMemory) {
   // Make the core-number read return core 1.
   uc_hook hook;
   const uint32_t after_mrc = Board::kLoadAddr + 0x64;
@@ -179,30 +183,31 @@ TEST(SecondaryCore, WaitsWithoutWritingMemory) {
     uint32_t r4 = 1;
     uc_reg_write(uc, UC_ARM_REG_R4, &r4);
   };
-  ASSERT_EQ(uc_hook_add(b->uc(), &hook, UC_HOOK_CODE, reinterpret_cast<void*>(patch), nullptr,
+  ASSERT_EQ(uc_hook_add(b().uc(), &hook, UC_HOOK_CODE, reinterpret_cast<void*>(patch), nullptr,
                         after_mrc, after_mrc),
             UC_ERR_OK);
-  const std::vector<uint8_t> before(b->ram(), b->ram() + Board::kRamSize);
-  const board::RunResult r = b->run(Board::kLoadAddr, b->sym("main"), 200000);
+  const std::vector<uint8_t> before(b().ram(), b().ram() + Board::kRamSize);
+  const board::RunResult r = b().run(Board::kLoadAddr, b().sym("main"), 200000);
   EXPECT_EQ(r.stop, board::StopKind::kBudget) << r.describe();
-  EXPECT_GE(r.pc, b->sym("Core1Waiting"));
-  EXPECT_LT(r.pc, b->sym("ContinueCore0Init"));
-  EXPECT_EQ(std::memcmp(before.data(), b->ram(), Board::kRamSize), 0) << "a waiting core wrote memory";
+  EXPECT_GE(r.pc, b().sym("Core1Waiting"));
+  EXPECT_LT(r.pc, b().sym("ContinueCore0Init"));
+  EXPECT_EQ(std::memcmp(before.data(), b().ram(), Board::kRamSize), 0) << "a waiting core wrote memory";
 }
 
 // Carried images: 2 KiB aligned, copied unchanged, whole pages of payload in
 // their region, and zeros after every region.
-TEST(CarriedImages, LaidOutInFwdata) {
-  auto b = fwtest::loadFirmware();
+class CarriedImages : public ImageTest {};
+
+TEST_F(CarriedImages, LaidOutInFwdata) {
   const char* names[] = {"bst", "bld", "pba", "sys", "dsp", "rom", "lnx", "dtb", "rfs"};
-  const uint32_t fw_end = b->sym("__END_FIRMWARE_IMAGE__");
+  const uint32_t fw_end = b().sym("__END_FIRMWARE_IMAGE__");
   for (const char* name : names) {
     std::string upper(name);
     for (auto& c : upper) c = static_cast<char>(std::toupper(c));
-    const uint32_t begin = b->sym("__BEGIN_" + upper + "_IMAGE__");
-    const uint32_t end = b->sym("__END_" + upper + "_IMAGE__");
-    EXPECT_EQ(b->read32(b->sym(std::string("begin_") + name + "_image")), begin) << name;
-    EXPECT_EQ(b->read32(b->sym(std::string("end_") + name + "_image")), end) << name;
+    const uint32_t begin = b().sym("__BEGIN_" + upper + "_IMAGE__");
+    const uint32_t end = b().sym("__END_" + upper + "_IMAGE__");
+    EXPECT_EQ(b().read32(b().sym(std::string("begin_") + name + "_image")), begin) << name;
+    EXPECT_EQ(b().read32(b().sym(std::string("end_") + name + "_image")), end) << name;
     if (begin == 0) {
       EXPECT_EQ(end, 0u) << name;
       EXPECT_FALSE(std::ifstream(std::string(FWPROG_IMAGES) + "/" + name + ".fw")) << name << " not carried";
@@ -211,13 +216,14 @@ TEST(CarriedImages, LaidOutInFwdata) {
     EXPECT_EQ(begin % 2048, 0u) << name;
     const std::vector<uint8_t> file = readFile(std::string(FWPROG_IMAGES) + "/" + name + ".fw");
     ASSERT_FALSE(file.empty()) << name;
-    EXPECT_EQ(b->bytes(begin, file.size()), file) << name << " is carried unchanged";
-    const uint32_t len = b->read32(begin + 12);  // ImgLen
-    EXPECT_EQ((end - begin - 256) % 2048, 0u) << name << ": payload region is whole pages";
-    EXPECT_GE(end - begin, 256 + len) << name;
-    for (uint32_t a = begin + 256 + len; a < end + 256; ++a)
-      ASSERT_EQ(b->ram()[a], 0) << name << " fill at 0x" << std::hex << a;
-    EXPECT_LE(end + 256, fw_end) << name;
+    EXPECT_EQ(b().bytes(begin, file.size()), file) << name << " is carried unchanged";
+    const uint32_t len = b().read32(begin + offsetof(SIVO_IMG_HEADER, ImgLen));
+    constexpr uint32_t kHeader = SIVO_IMG_HEADER_SIZE;
+    EXPECT_EQ((end - begin - kHeader) % 2048, 0u) << name << ": payload region is whole pages";
+    EXPECT_GE(end - begin, kHeader + len) << name;
+    for (uint32_t a = begin + kHeader + len; a < end + kHeader; ++a)
+      ASSERT_EQ(b().ram()[a], 0) << name << " fill at 0x" << std::hex << a;
+    EXPECT_LE(end + kHeader, fw_end) << name;
   }
 }
 
@@ -228,25 +234,25 @@ namespace {
 // The host may read the record as soon as the closing line appears, so the
 // record is in place before the line's first character and nothing follows
 // the line but the jump to address 0.
-TEST(HandOver, RecordInPlaceBeforeTheClosingLineThenJumpToZero) {
-  auto b = fwtest::loadFirmware();
+class HandOver : public ImageTest {};
+
+TEST_F(HandOver, RecordInPlaceBeforeTheClosingLineThenJumpToZero) {
   const std::string closing = "\r\n\t- Re-enter USB Download Mode to Verify (addr 0x0) -\r\n";
   std::string seen;
   std::optional<uint32_t> magic_during_line;
-  b->uart().setSink([&](char c) {
+  b().uart().setSink([&](char c) {
     seen.push_back(c);
     if (!magic_during_line && seen.size() >= 4 && seen.compare(seen.size() - 4, 4, "\t- R") == 0)
-      magic_during_line = b->read32(Board::kResultAddr);
+      magic_during_line = b().read32(Board::kResultAddr);
   });
 
-  const board::RunResult r = b->runImage();
+  const board::RunResult r = b().runImage();
   ASSERT_TRUE(r.finished()) << r.describe();
   EXPECT_EQ(r.pc, 0u);
   ASSERT_TRUE(magic_during_line.has_value()) << "closing line never printed";
-  EXPECT_EQ(*magic_during_line, 0xb0329ac3u) << "record copied after the closing line";
+  EXPECT_EQ(*magic_during_line, SIVO_FWPROG_RESULT_MAGIC) << "record copied after the closing line";
   ASSERT_GE(seen.size(), closing.size());
   EXPECT_EQ(seen.substr(seen.size() - closing.size()), closing) << "output after the closing line";
-  EXPECT_TRUE(b->violations().empty());
 }
 
 }  // namespace

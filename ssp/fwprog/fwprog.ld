@@ -16,6 +16,20 @@ UND_STACK_SIZE = 256;
 ABT_STACK_SIZE = 256;
 SYS_STACK_SIZE = 32K;
 
+/*
+ * The image is linked with --gc-sections, each function and object in a
+ * section of its own. The tests, like a debugger, call the firmware's
+ * functions and read its globals by their C names from the ELF, and many of
+ * those are not reached from the start-up path (or not yet). So every
+ * section of the firmware's own objects whose symbol has C linkage is kept:
+ * its section is named .text.<name>, .rodata.<name>, .data.<name> or
+ * .bss.<name> with a name that does not start with "_Z". What the collector
+ * may drop is what nothing can name from outside: unreferenced C++-linkage
+ * helpers (mangled "_Z" names, anonymous namespaces) and the unused parts of
+ * the C library (objects taken from archives are never kept by this rule).
+ * The start-up code and vectors, the image table and the carried images are
+ * kept by name below.
+ */
 SECTIONS
 {
     . = 0x100000;
@@ -23,7 +37,10 @@ SECTIONS
 
     .text : {
         KEEP(*(.vectors))
+        KEEP(EXCLUDE_FILE(*.a:) *(.text .text.[!_]* .text._[!Z]*))
         *(.text .text.*)
+        KEEP(*(.rodata.fwimages))
+        KEEP(EXCLUDE_FILE(*.a:) *(.rodata .rodata.[!_]* .rodata._[!Z]*))
         *(.rodata .rodata.*)
         *(.glue_7 .glue_7t .vfp11_veneer .v4_bx)
     }
@@ -40,6 +57,7 @@ SECTIONS
            "fwprog: a global needs a constructor; every global must be constant-initialised")
 
     .data ALIGN(8) : {
+        KEEP(EXCLUDE_FILE(*.a:) *(.data .data.[!_]* .data._[!Z]*))
         *(.data .data.*)
     }
 
@@ -53,12 +71,13 @@ SECTIONS
     /* The bounce buffer keeps whatever RAM held: not cleared, not in the binary. */
     .bss.noinit (NOLOAD) : ALIGN(512) {
         __noinit_start = .;
-        *(.bss.noinit)
+        KEEP(*(.bss.noinit))
         __noinit_end = .;
     }
 
     .bss (NOLOAD) : ALIGN(32) {
         __bss_start = .;
+        KEEP(EXCLUDE_FILE(*.a:) *(.bss .bss.[!_]* .bss._[!Z]*))
         *(.bss .bss.* COMMON)
         __bss_end = .;
     }

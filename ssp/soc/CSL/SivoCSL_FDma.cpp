@@ -1,4 +1,4 @@
-/* Flash DMA register layer: arming the engine with the main and spare descriptors. */
+/* Flash DMA register layer: the split word, and arming the engine with the main and spare descriptors. */
 #include "SivoCSL_Fio.h"
 
 extern "C" {
@@ -8,6 +8,12 @@ SIVO_FDMA_REG_s * const _pSivoFDMA_Reg = (SIVO_FDMA_REG_s *)SIVO_FDMA_BASE_ADDR;
 UINT32 SivoCSL_FDmaGetFiFoBase(void)
 {
     return SIVO_FDMA_FIFO_ADDR;
+}
+
+/* Holds the same split word as the flash I/O controller's DsmCtrl. */
+void SivoCSL_FDmaSetDsmCtrl(UINT32 DsmWord)
+{
+    _pSivoFDMA_Reg->DsmCtrl.Data = DsmWord;
 }
 
 /*

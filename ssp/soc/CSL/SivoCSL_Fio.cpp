@@ -1,4 +1,9 @@
-/* Flash I/O controller register layer: the DMA control word and the decodes of latched words. */
+/*
+ * Flash I/O controller register layer: the DMA control word, the control and
+ * split words that the NAND steps set, the report latches, and the decodes of
+ * latched words. No other file writes a flash I/O register.
+ */
+#include "SivoCSL_RegAccess.h"
 #include "SivoCSL_Fio.h"
 
 extern "C" {
@@ -36,6 +41,52 @@ void SivoCSL_FioDmaSetup(UINT32 ReadMem, UINT32 Addr, UINT32 Len)
                                | (FioDmaBurstCode(Count) << SIVO_FIO_DMA_BURST_SHIFT)
                                | ((ReadMem != 0U) ? SIVO_FIO_DMA_READ_MEM : 0U)
                                | SIVO_FIO_DMA_ENABLE;
+}
+
+UINT32 SivoCSL_FioGetCtrl(void)
+{
+    return pSivoFIO_Reg->FioCtrl.Data;
+}
+
+void SivoCSL_FioSetCtrl(UINT32 FioCtrl)
+{
+    pSivoFIO_Reg->FioCtrl.Data = FioCtrl;
+}
+
+/* One read-modify-write of FioCtrl: the bits of Mask become those of Value. */
+void SivoCSL_FioCtrlWriteField(UINT32 Mask, UINT32 Value)
+{
+    SivoCSL_RegWriteField(&pSivoFIO_Reg->FioCtrl.Data, Mask, Value);
+}
+
+void SivoCSL_FioSetDsmCtrl(UINT32 DsmWord)
+{
+    pSivoFIO_Reg->DsmCtrl.Data = DsmWord;
+}
+
+/* Repeated until the register reads back the address (the erase relies on it). */
+void SivoCSL_FioSetDmaAddrHeld(UINT32 Addr)
+{
+    do {
+        pSivoFIO_Reg->DmaAddr = Addr;
+    } while (pSivoFIO_Reg->DmaAddr != Addr);
+}
+
+/* The report words are read once and cleared, so the next latch sees only its own transfer. */
+UINT32 SivoCSL_FioTakeEccRpt(void)
+{
+    const UINT32 Rpt = pSivoFIO_Reg->EccRpt.Data;
+
+    pSivoFIO_Reg->EccRpt.Data = 0U;
+    return Rpt;
+}
+
+UINT32 SivoCSL_FioTakeDmaStatus(void)
+{
+    const UINT32 Status = pSivoFIO_Reg->DmaStatus.Data;
+
+    pSivoFIO_Reg->DmaStatus.Data = 0U;
+    return Status;
 }
 
 /*

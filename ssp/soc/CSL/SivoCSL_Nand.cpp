@@ -1,6 +1,8 @@
 /*
  * NAND controller register layer: control and command words, the BCH
- * settings of the flash path, command-done and status polls, timing.
+ * settings of the flash path, command-done and status polls, timing. The
+ * flash I/O and flash DMA words these steps set go through their own blocks'
+ * register layers.
  */
 #include "SivoCSL_Nand.h"
 #include "SivoCSL_Fio.h"
@@ -39,7 +41,7 @@ static void NandIssueCmd(UINT32 Cmd)
 
 void SivoCSL_NandEnableBch(UINT32 EccBits, UINT32 SpareSize)
 {
-    UINT32 FioCtrl = pSivoFIO_Reg->FioCtrl.Data;
+    UINT32 FioCtrl = SivoCSL_FioGetCtrl();
     UINT32 DsmWord;
 
     if (EccBits <= 1U) {
@@ -60,17 +62,16 @@ void SivoCSL_NandEnableBch(UINT32 EccBits, UINT32 SpareSize)
         SivoCSL_RegSetBits(&pSivoNAND_Reg->ExtCtrl.Data, SIVO_NAND_EXT_SPARE_DOUBLE);
     }
 
-    pSivoFIO_Reg->DsmCtrl.Data = DsmWord;
-    pSivoFIO_Reg->FioCtrl.Data = FioCtrl;
-    ((SIVO_FDMA_REG_s *)SIVO_FDMA_BASE_ADDR)->DsmCtrl.Data = DsmWord;
+    SivoCSL_FioSetDsmCtrl(DsmWord);
+    SivoCSL_FioSetCtrl(FioCtrl);
+    SivoCSL_FDmaSetDsmCtrl(DsmWord);
 }
 
 /* The split words stay as the last BCH-on left them: raw transfers keep the device's split. */
 void SivoCSL_NandDisableBch(void)
 {
-    SivoCSL_RegWriteField(&pSivoFIO_Reg->FioCtrl.Data,
-                          FIO_CTRL_BCH_BITS | SIVO_FIO_CTRL_SPARE_READ_ENABLE,
-                          SIVO_FIO_CTRL_SPARE_READ_ENABLE);
+    SivoCSL_FioCtrlWriteField(FIO_CTRL_BCH_BITS | SIVO_FIO_CTRL_SPARE_READ_ENABLE,
+                              SIVO_FIO_CTRL_SPARE_READ_ENABLE);
 }
 
 void SivoCSL_NandWaitInt(void)
@@ -120,9 +121,7 @@ void SivoCSL_NandErase(UINT32 DefaultNandCtrl, UINT32 AddrHi, UINT32 Addr)
                          | SIVO_NAND_CTRL_WRITE_STATUS_UPDATE) & ~SIVO_NAND_CTRL_WRITE_PROTECT;
     const UINT32 Cmd = (Addr & ~SIVO_NAND_CMD_MASK) | SIVO_NAND_CMD_ERASE;
 
-    do {
-        pSivoFIO_Reg->DmaAddr = Addr;
-    } while (pSivoFIO_Reg->DmaAddr != Addr);
+    SivoCSL_FioSetDmaAddrHeld(Addr);
 
     do {
         NandClearCmdDone();
@@ -155,7 +154,7 @@ void SivoCSL_NandProgramDsm(UINT32 DefaultNandCtrl, UINT32 AddrHi, UINT32 Addr)
 void SivoCSL_NandReadNormal(UINT32 DefaultNandCtrl, UINT32 AddrHi, UINT32 Addr, UINT32 Area)
 {
     UINT32 Ctrl = NandCtrlWithAddrHi(DefaultNandCtrl, AddrHi) & ~SIVO_NAND_CTRL_ECC_CHECK_MASK;
-    UINT32 FioCtrl = pSivoFIO_Reg->FioCtrl.Data;
+    UINT32 FioCtrl = SivoCSL_FioGetCtrl();
 
     (void)Addr;
     switch (Area) {
@@ -179,7 +178,7 @@ void SivoCSL_NandReadNormal(UINT32 DefaultNandCtrl, UINT32 AddrHi, UINT32 Addr, 
     }
 
     NandClearCmdDone();
-    pSivoFIO_Reg->FioCtrl.Data = FioCtrl;
+    SivoCSL_FioSetCtrl(FioCtrl);
     pSivoNAND_Reg->Ctrl.Data = Ctrl;
 }
 
@@ -187,7 +186,7 @@ void SivoCSL_NandProgramNormal(UINT32 DefaultNandCtrl, UINT32 AddrHi, UINT32 Add
 {
     UINT32 Ctrl = NandCtrlWithAddrHi(DefaultNandCtrl, AddrHi)
                 & ~(SIVO_NAND_CTRL_WRITE_PROTECT | SIVO_NAND_CTRL_ECC_GEN_MASK);
-    UINT32 FioCtrl = pSivoFIO_Reg->FioCtrl.Data;
+    UINT32 FioCtrl = SivoCSL_FioGetCtrl();
 
     (void)Addr;
     switch (Area) {
@@ -210,7 +209,7 @@ void SivoCSL_NandProgramNormal(UINT32 DefaultNandCtrl, UINT32 AddrHi, UINT32 Add
     }
 
     NandClearCmdDone();
-    pSivoFIO_Reg->FioCtrl.Data = FioCtrl;
+    SivoCSL_FioSetCtrl(FioCtrl);
     pSivoNAND_Reg->Ctrl.Data = Ctrl;
 }
 

@@ -81,6 +81,12 @@ __attribute__((noinline)) void SivoCSL_PllDelay(UINT32 Count)
     } while (Seen != 0U);
 }
 
+void SivoCSL_PllSetFractionalMode(enum _SIVO_PLL_IDX_e_ PllIdx, UINT32 Fractional)
+{
+    SivoCSL_RegWriteField(PLL_Reg(PllIdx, SIVO_PLL_REG_CTRL), SIVO_PLL_CTRL_FRACTIONAL_MODE,
+                          (Fractional != 0U) ? SIVO_PLL_CTRL_FRACTIONAL_MODE : 0U);
+}
+
 int SivoCSL_PllGetRegsVal(enum _SIVO_PLL_IDX_e_ PllIdx, SIVO_PLL_REGS_VAL_s *pRegsVal)
 {
     pRegsVal->Ctrl.Data  = *PLL_Reg(PllIdx, SIVO_PLL_REG_CTRL);

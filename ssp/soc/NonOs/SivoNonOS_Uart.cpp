@@ -8,7 +8,7 @@
 #include "SivoGpio.h"
 #include "SivoCSL_Uart.h"
 #include "SivoCSL_RegAccess.h"
-#include "Reg/SivoReg_Rct.h"
+#include "SivoCSL_Rct.h"
 
 #define UART_CLOCK_DIVIDER  13U
 #define UART_BAUD_DIVISOR   1U
@@ -24,7 +24,7 @@ void SivoNonOS_UartInit(void)
     (void)SivoRTSL_GpioConfigAltFunc(GPIO_PIN_39_UART0RX);
     (void)SivoRTSL_GpioConfigAltFunc(GPIO_PIN_40_UART0TX);
 
-    pSivoRCT_Reg->UartDivider.Data = UART_CLOCK_DIVIDER;
+    SivoCSL_RctSetUartDivider(UART_CLOCK_DIVIDER);
 
     SivoCSL_RegWriteField(pLineCtrl, SIVO_UART_LCR_DATA_BITS_MASK, SIVO_UART_DATA_8_BIT);
     SivoCSL_UartSetParity(pNonOsUartReg, SIVO_UART_PARITY_NONE);

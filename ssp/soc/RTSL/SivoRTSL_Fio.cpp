@@ -8,10 +8,9 @@
 #include "SivoFio.h"
 #include "SivoUtility.h"
 #include "SivoCSL_Fio.h"
-#include "SivoCSL_RegAccess.h"
 #include "SivoCache.h"
 #include "SivoMmu.h"
-#include "Reg/SivoReg_Rct.h"
+#include "SivoCSL_Rct.h"
 
 extern "C" {
 
@@ -160,14 +159,12 @@ void SivoRTSL_FioDmaSetupMem2Dev(SIVO_FLASH_TX_s *pFlashTx)
 /* The latches do not wait: they are called after the completion waits. */
 void SivoRTSL_FioWaitCmdInt(void)
 {
-    g_SivoRTSL_FioCtrl.FlashTx.EccRpt = pSivoFIO_Reg->EccRpt.Data;
-    pSivoFIO_Reg->EccRpt.Data = 0U;
+    g_SivoRTSL_FioCtrl.FlashTx.EccRpt = SivoCSL_FioTakeEccRpt();
 }
 
 void SivoRTSL_FioWaitDmaInt(void)
 {
-    g_SivoRTSL_FioCtrl.FlashTx.FioDmaStatus = pSivoFIO_Reg->DmaStatus.Data;
-    pSivoFIO_Reg->DmaStatus.Data = 0U;
+    g_SivoRTSL_FioCtrl.FlashTx.FioDmaStatus = SivoCSL_FioTakeDmaStatus();
 }
 
 int SivoRTSL_FioDmaParseStatus(void)
@@ -225,15 +222,15 @@ static void FioSettle(void)
 
 void SivoRTSL_FioResetAll(void)
 {
-    pSivoRCT_Reg->SoftReset1.Data = FIO_RESET_BITS;
+    SivoCSL_RctSetSoftReset1(FIO_RESET_BITS);
     FioSettle();
-    pSivoRCT_Reg->SoftReset1.Data = 0U;
+    SivoCSL_RctSetSoftReset1(0U);
     FioSettle();
 }
 
 void SivoRTSL_FioExitRandomMode(void)
 {
-    SivoCSL_RegClearBits(&pSivoFIO_Reg->FioCtrl.Data, SIVO_FIO_CTRL_RANDOM_READ_MODE);
+    SivoCSL_FioCtrlWriteField(SIVO_FIO_CTRL_RANDOM_READ_MODE, 0U);
 }
 
 }

@@ -10,7 +10,7 @@
 #include "SivoRTSL_Gpio.h"
 #include "SivoCSL_Gpio.h"
 #include "SivoCSL_RegAccess.h"
-#include "Reg/SivoReg_Rct.h"
+#include "SivoCSL_Rct.h"
 #include "Reg/SivoReg_Rtc.h"
 
 #define GPIO_PINS_PER_GROUP         32U
@@ -116,8 +116,7 @@ void SivoRTSL_GpioInit(const SIVO_GPIO_PIN_GROUP_CONFIG_s *pGpioGroupConfig)
         pGpio->PinLevel.Data = pCtrl->State;
         _pSivoRTC_Reg->GpioPullEn[Group].Data = pCtrl->PullEnable;
         _pSivoRTC_Reg->GpioPullDir[Group].Data = pCtrl->PullSelect;
-        pSivoRCT_Reg->IoCtrlGpioDS[Group].DS0 = pCtrl->DriveStrength[0];
-        pSivoRCT_Reg->IoCtrlGpioDS[Group].DS1 = pCtrl->DriveStrength[1];
+        SivoCSL_RctSetGpioDriveStrength(Group, pCtrl->DriveStrength[0], pCtrl->DriveStrength[1]);
         pGpio->IntClear.Data = 0xffffffffU;
 
         for (UINT32 Bit = 0U; Bit < GPIO_PINS_PER_GROUP; ++Bit)

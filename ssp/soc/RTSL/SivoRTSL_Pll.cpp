@@ -9,7 +9,6 @@
  */
 #include "SivoRTSL_Pll.h"
 #include "SivoCSL_Pll.h"
-#include "SivoCSL_RegAccess.h"
 
 #define PLL_DEFAULT_REF_FREQ    24000000U
 
@@ -188,16 +187,16 @@ int SivoRTSL_PllInit(UINT32 RefFreq, const SIVO_PLL_EXT_CLK_CONFIG_s *pExtClkCon
     }
 
     /* The PLL setter picks its control 3 word and its rounding by this mode. */
-    SivoCSL_RegClearBits(&pSivoRCT_Reg->CortexCtrl.Data, SIVO_PLL_CTRL_FRACTIONAL_MODE);
-    SivoCSL_RegClearBits(&pSivoRCT_Reg->CoreCtrl.Data, SIVO_PLL_CTRL_FRACTIONAL_MODE);
-    SivoCSL_RegClearBits(&pSivoRCT_Reg->DdrCtrl.Data, SIVO_PLL_CTRL_FRACTIONAL_MODE);
-    SivoCSL_RegClearBits(&pSivoRCT_Reg->IdspCtrl.Data, SIVO_PLL_CTRL_FRACTIONAL_MODE);
-    SivoCSL_RegClearBits(&pSivoRCT_Reg->SdCtrl.Data, SIVO_PLL_CTRL_FRACTIONAL_MODE);
-    SivoCSL_RegSetBits(&pSivoRCT_Reg->AudioCtrl.Data, SIVO_PLL_CTRL_FRACTIONAL_MODE);
-    SivoCSL_RegSetBits(&pSivoRCT_Reg->EnetCtrl.Data, SIVO_PLL_CTRL_FRACTIONAL_MODE);
-    SivoCSL_RegSetBits(&pSivoRCT_Reg->SensorCtrl.Data, SIVO_PLL_CTRL_FRACTIONAL_MODE);
-    SivoCSL_RegSetBits(&pSivoRCT_Reg->HdmiCtrl.Data, SIVO_PLL_CTRL_FRACTIONAL_MODE);
-    SivoCSL_RegSetBits(&pSivoRCT_Reg->VoutLcdCtrl.Data, SIVO_PLL_CTRL_FRACTIONAL_MODE);
+    SivoCSL_PllSetFractionalMode(SIVO_PLL_CORTEX, 0U);
+    SivoCSL_PllSetFractionalMode(SIVO_PLL_CORE, 0U);
+    SivoCSL_PllSetFractionalMode(SIVO_PLL_DDRIO, 0U);
+    SivoCSL_PllSetFractionalMode(SIVO_PLL_IDSP, 0U);
+    SivoCSL_PllSetFractionalMode(SIVO_PLL_SD, 0U);
+    SivoCSL_PllSetFractionalMode(SIVO_PLL_AUDIO, 1U);
+    SivoCSL_PllSetFractionalMode(SIVO_PLL_ENET, 1U);
+    SivoCSL_PllSetFractionalMode(SIVO_PLL_SENSOR, 1U);
+    SivoCSL_PllSetFractionalMode(SIVO_PLL_HDMI, 1U);
+    SivoCSL_PllSetFractionalMode(SIVO_PLL_VOUT_LCD, 1U);
 
     return SivoRTSL_PllSetClkRef(RefFreq);
 }

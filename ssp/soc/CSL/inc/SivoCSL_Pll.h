@@ -39,6 +39,9 @@ int SivoCSL_PllSetRegsVal(enum _SIVO_PLL_IDX_e_ PllIdx, const SIVO_PLL_REGS_VAL_
                           SIVO_PLL_REGS_VAL_s *pNewRegsVal);
 int SivoCSL_PllPowerDown(enum _SIVO_PLL_IDX_e_ PllIdx);
 
+/* One read-modify-write of FractionalMode in the PLL's control word, no write-enable pulse. */
+void SivoCSL_PllSetFractionalMode(enum _SIVO_PLL_IDX_e_ PllIdx, UINT32 Fractional);
+
 /* Settling delay: a count-down of Count + 1 passes, the only timing source. */
 void SivoCSL_PllDelay(UINT32 Count);
 
