@@ -23,6 +23,7 @@
 #include "cp15_trace.h"
 #include "fio.h"
 #include "fw_fixture.h"
+#include "fw_layout.h"
 #include "nand_chip.h"
 #include "nand_ctrl.h"
 
@@ -98,7 +99,7 @@ class NandTest : public fwtest::FirmwareTest {
     call("SivoRTSL_I2sEnableFdma");
     call("SivoRTSL_FioResetAll");
     call("SivoRTSL_FioExitRandomMode");
-    b().write32(b().sym("SivoClkDomainCtrl") + kCorePllOutOffset, kCorePll216);
+    b().write32(b().sym("SivoClkDomainCtrl") + fwlayout::kCorePllOut, kCorePll216);
     const uint32_t dev = devAddr();
     ASSERT_EQ(call("SivoRTSL_NandSetDevInfo", {dev, b().sym("SivoNAND_DevInfo")}), 0u);
     ASSERT_EQ(call("SivoRTSL_NandInit", {dev, dev}), 0u);
@@ -267,12 +268,10 @@ class NandTest : public fwtest::FirmwareTest {
   }
   uint32_t svcStackSize() { return b().sym("__svc_stack_end") - b().sym("__svc_stack_start"); }
 
-  uint32_t devAddr() { return b().sym("g_SivoRTSL_FioCtrl") + kHostInFioCtrl; }
+  uint32_t devAddr() { return b().sym("g_SivoRTSL_FioCtrl") + fwlayout::kHostInFioCtrl; }
   uint32_t fioBuf() { return b().sym("g_FioBuf"); }
 
-  static constexpr uint32_t kHostInFioCtrl = 8;
-  static constexpr uint32_t kCorePllOutOffset = 44 + 4 * 5;
-  static constexpr uint32_t kCorePll216 = 432000000;
+  static constexpr uint32_t kCorePll216 = 432000000;  // core clock 216 MHz, NAND clock 216 MHz
 
   board::NandCtrl* nand_ = nullptr;
   board::FlashIo* fio_ = nullptr;

@@ -303,7 +303,7 @@ TEST_P(ReadFailure, ResultMessageAndMarking) {
   std::unique_ptr<board::Cp15Trace> eccWatch;
   if (c.eccReport) {
     eccWatch = atEntry("SivoRTSL_FioWaitCmdInt", [this] {
-      b().writeRegister(board::FlashIo::kBase + board::FlashIo::kEccRpt, board::FlashIo::kEccFailed);
+      b().writeRegister(fwlayout::kFioEccRpt, board::FlashIo::kEccFailed);
     });
   }
   const size_t mark = consoleMark();
@@ -353,7 +353,7 @@ TEST_F(PageTest, ProgramDmaErrorIsReportedAndMarksNothing) {
   constexpr uint32_t kBlock = 150;
   fio().injectDmaError(kBlock, 0, board::FlashIo::DmaDirection::kProgram);
   auto eccWatch = atEntry("SivoRTSL_FioWaitCmdInt", [this] {
-    b().writeRegister(board::FlashIo::kBase + board::FlashIo::kEccRpt, board::FlashIo::kEccFailed);
+    b().writeRegister(fwlayout::kFioEccRpt, board::FlashIo::kEccFailed);
   });
   const size_t mark = consoleMark();
   EXPECT_EQ(program(kBlock, 0, 1, b().putBytes(randomBytes(G::kMain, 4), 32),
@@ -455,7 +455,7 @@ TEST_F(PageTest, ResetAndReadId) {
   EXPECT_EQ(log[0].op, NandOp::Reset);
   EXPECT_EQ(log[1].op, NandOp::ReadId);
   // The linked device reads five ID bytes; the ID word holds the first four, first byte highest.
-  EXPECT_EQ(b().read32(devAddr() + 8), 0x01DC9095u);
+  EXPECT_EQ(b().read32(devAddr() + fwlayout::kDevId), 0x01DC9095u);
 }
 
 struct ReportCase {
