@@ -12,12 +12,16 @@
  *   inside an erase, program or read of a table block, at any depth) changes
  *   RAM only and bumps the table's generation. The outer update then goes
  *   round again and rewrites every copy that no longer holds the current
- *   generation. A round rewrites at least one copy less than the round
- *   before, or loses one, so the rounds are few; they are bounded anyway. No
- *   table write ever runs inside another, so the page image (PageBuf), the
- *   spare image (SpareBuf) and the verification buffer (CheckBuf) have one
- *   user at a time. The physical judgement, which runs inside a table
- *   block's erase, reads into a buffer of its own (MarkerBuf).
+ *   generation. After a copy's image is built only a failure on that copy's
+ *   block can change the table, and that copy is then given up (below), so a
+ *   further round rewrites at most the other copy; the rounds are bounded
+ *   anyway. No table write ever runs inside another, so the page image
+ *   (PageBuf), the spare image (SpareBuf) and the verification buffer
+ *   (CheckBuf) have one user at a time. The physical judgement, which runs
+ *   inside a table block's erase, reads into a buffer of its own (MarkerBuf).
+ *   The marking that a failure starts is cut short when it nests for the
+ *   same block (SivoNonOS_NandMark.cpp), so the whole cycle stays a few
+ *   frames deep.
  *
  * - The image after the erase. A copy's page image is built after its block
  *   has been erased, from the table as it stands then, with that copy's own
