@@ -2,3 +2,4 @@
 # and partition erase, on the real image.
 fwprog_test(test_nand_layout test_nand_layout.cpp)
 fwprog_test(test_nand_ptb test_nand_ptb.cpp)
+fwprog_test(test_erase_part test_erase_part.cpp)
