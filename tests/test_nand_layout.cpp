@@ -3,9 +3,11 @@
 // inside a media partition, and for devices too small for the board's sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "iomux.h"
 #include "layout_fixture.h"
 
 namespace {
@@ -132,6 +134,25 @@ INSTANTIATE_TEST_SUITE_P(
                    "the root file system is cut at block 999, the hibernation image starts past the "
                    "end and gets no blocks; the message still counts the whole shortfall"}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+// The device is reset and identified before anything is read from it, and
+// identified again in the five-byte form once the controller is set up; the
+// write-protect pin goes to the NAND controller.
+TEST_F(NandBringUpTest, ResetAndIdentifyComeFirst) {
+  chip().clearLog();
+  ASSERT_EQ(bringUp(), 0);
+
+  std::vector<board::NandOp> ops;
+  for (const board::NandLogEntry& e : chip().log()) ops.push_back(e.op);
+  ASSERT_GE(ops.size(), 3u);
+  EXPECT_EQ(ops[0], board::NandOp::Reset);
+  EXPECT_EQ(ops[1], board::NandOp::ReadId);
+  EXPECT_EQ(ops[2], board::NandOp::ReadId);
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), board::NandOp::ReadId), 2);
+  const auto* iomux = b().device<board::IoMux>();
+  ASSERT_NE(iomux, nullptr);
+  EXPECT_EQ(iomux->function(54), 2u);
+}
 
 // Walks that count bad blocks downwards stop at block 0 instead of asking the
 // table about block 0xFFFFFFFF (far outside the RAM table).

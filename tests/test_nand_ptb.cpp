@@ -9,6 +9,8 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "layout_fixture.h"
 
@@ -196,6 +198,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, Repair,
                                            RepairCase{"ParamMagicOneBitOff", false}),
                          [](const ::testing::TestParamInfo<RepairCase>& info) {
                            return std::string(info.param.name);
+                         });
+
+// Callers keep their copies on the stack, at any address: the readers fill
+// them and leave the bytes around them alone.
+class ReaderAlignment : public PartTable, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(ReaderAlignment, NeighboursSurvive) {
+  bringUpOrFail();
+  SIVO_NAND_PART_TABLE_s t = allFF();
+  t.Part[2] = {0xdeadbeef, 7, 20261217, 61440, 0x200000, 0, kPtbMagic};
+  ASSERT_EQ(setPartTable(&t), 0);
+
+  constexpr uint32_t kGuard = 64;
+  for (const auto& [fn, size] : {std::pair<const char*, uint32_t>{"SivoNonOS_NandGetPartTable", 4096},
+                                 std::pair<const char*, uint32_t>{"SivoNonOS_NandGetMeta", 2048}}) {
+    const uint32_t area = b().alloc(size + 2 * kGuard, 32);
+    const std::vector<uint8_t> fill(size + 2 * kGuard, 0xA5);
+    b().writeBytes(area, fill.data(), fill.size());
+    const uint32_t at = area + kGuard + GetParam();
+    EXPECT_EQ(callInt(fn, {at}), 0) << fn;
+
+    const std::vector<uint8_t> got = b().bytes(at, size);
+    const std::vector<uint8_t> want =
+        size == 4096 ? fwtest::cellsMain(chip(), 1, fwtest::kPtbFirstPage, fwtest::kPtbPages)
+                     : fwtest::cellsMain(chip(), 1, fwtest::kMetaFirstPage, fwtest::kMetaPages);
+    EXPECT_EQ(got, want) << fn;
+    const std::vector<uint8_t> before = b().bytes(area, kGuard + GetParam());
+    const std::vector<uint8_t> after = b().bytes(at + size, kGuard - GetParam());
+    EXPECT_TRUE(allBytes(before.data(), before.size(), 0xA5)) << fn;
+    EXPECT_TRUE(allBytes(after.data(), after.size(), 0xA5)) << fn;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, ReaderAlignment, ::testing::Values(4u, 8u, 16u),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                           return "Offset" + std::to_string(info.param);
                          });
 
 // A meta page that reads back different from the record: the writer says so.
