@@ -126,13 +126,23 @@ TEST_F(ProgKernel, TreeWriteFailsKernelStillWrittenPartitionFails) {
   EXPECT_TRUE(t.Part[7] == entryFor(headerOf(kernel))) << describe(t.Part[7]);
 }
 
-// A tree whose header claims more than its carried region holds is not
-// written (nothing past the region is read); the kernel is, and fails.
-TEST_F(ProgKernel, TreeLongerThanItsRegionNotWritten) {
+// A tree that cannot be written whole from where it is carried into its one
+// block is not written at all (nothing past its region is read); the kernel
+// is, and its partition fails.
+struct LongTree {
+  const char* name;
+  size_t tree_bytes;      // carried
+  int32_t claimed_extra;  // ImgLen minus the payload the region holds
+};
+void PrintTo(const LongTree& p, std::ostream* os) { *os << p.name; }
+
+class ProgKernelLongTree : public ProgKernel, public ::testing::WithParamInterface<LongTree> {};
+
+TEST_P(ProgKernelLongTree, TreeNotWrittenKernelWrittenPartitionFails) {
   pb.carry("lnx", makeImage(200000, 25));
-  std::vector<uint8_t> dtb = makeDtb(2500, 17);
+  std::vector<uint8_t> dtb = makeDtb(GetParam().tree_bytes, 17);
   SIVO_IMG_HEADER h = headerOf(dtb);
-  h.ImgLen = static_cast<uint32_t>(regionLength(dtb.size()) - 256 + 1);
+  h.ImgLen = static_cast<uint32_t>(regionLength(dtb.size()) - 256 + GetParam().claimed_extra);
   putHeader(&dtb, h);
   pb.carry("dtb", dtb);
   std::vector<ExpectedImage> set = carriedSet();
@@ -147,6 +157,11 @@ TEST_F(ProgKernel, TreeLongerThanItsRegionNotWritten) {
   EXPECT_TRUE(erased(pb.chip(), kTreeBlock)) << "the tree's block stays empty";
   expectImageInRange(pb.chip(), "kernel", pb.carried("lnx"), Range{kKernel.start, kKernel.count - 1});
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, ProgKernelLongTree,
+                         ::testing::Values(LongTree{"OneBytePastItsRegion", 2500, 1},
+                                           LongTree{"OneByteOverABlock", kBlockBytes + 1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A board whose kernel partition has no blocks: refused by the reserve test,
 // which must not divide by the block count (the library's division by zero

@@ -20,6 +20,9 @@ TEST_F(ProgRun, CarriedSetOnBlankChip) {
   const board::RunResult r = pb.run();
   ASSERT_TRUE(r.finished()) << r.describe() << "\n" << pb.console();
 
+  const std::string rule(64, '-');
+  EXPECT_EQ(pb.console().rfind("\x1b[4l\r\n\r\n" + rule + "\r\n NAND Flash Programming Utility\r\n", 0), 0u)
+      << escaped(pb.console(), 0, 200);
   const std::string want = runTranscript(set, /*blank_chip=*/true);
   EXPECT_EQ(pb.afterBanner(), want) << firstDifference(want, pb.afterBanner());
   expectRecord(set);
