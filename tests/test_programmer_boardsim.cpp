@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The one suite that writes whole NAND dumps: a second run reads the first
 // one's flash and finds its bad block table instead of scanning.
-TEST(BoardsimNand, SecondRunReprogramsTheUsedFlash) {
+TEST(BoardsimNandDump, SecondRunReprogramsTheUsedFlash) {
   TempDir tmp("fwprog-prog-boardsim");
   const std::string cmd = boardsim() + " --nand " + tmp.path("nand.bin") + " " + FWPROG_BIN + " 2>/dev/null";
   const Exec first = fwtest::runCommand(cmd);
