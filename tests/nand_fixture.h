@@ -11,12 +11,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bch.h"
 #include "board.h"
+#include "cp15_trace.h"
 #include "fio.h"
 #include "fw_fixture.h"
 #include "nand_chip.h"
@@ -39,6 +43,17 @@ inline const std::vector<uint8_t> kMirrorPattern = {'3', 't', 'b', 'B'};
 constexpr uint32_t kPatternOffset = 1;
 constexpr uint32_t kNoBlock = 0xFFFFFFFFu;
 
+// The cells of a page programmed with BCH: slot bytes 6-15 of each sector
+// hold the parity over the sector's 512 main bytes and slot bytes 0-5.
+inline void applyParity(std::vector<uint8_t>& page) {
+  for (uint32_t s = 0; s < G::kSectors; ++s) {
+    uint8_t data[board::Bch6::kDataBytes];
+    std::memcpy(data, &page[G::kSectorMain * s], G::kSectorMain);
+    std::memcpy(data + G::kSectorMain, &page[G::kMain + G::kSlot * s], G::kSlotData);
+    board::bch6().encode(data, &page[G::kMain + G::kSlot * s + G::kSlotData]);
+  }
+}
+
 inline std::vector<uint8_t> randomBytes(size_t n, uint32_t seed) {
   std::mt19937 rng(seed);
   std::vector<uint8_t> v(n);
@@ -56,6 +71,11 @@ struct TableCopy {
     const uint32_t field = (~page[b / 4] >> (2 * (b % 4))) & 3u;
     return field == 0 ? kGood : field == 3 ? kInitialBad : kLateBad;
   }
+  std::vector<int> states(uint32_t blocks = G::kBlocks) const {
+    std::vector<int> out;
+    for (uint32_t b = 0; b < blocks; ++b) out.push_back(state(b));
+    return out;
+  }
   std::vector<uint32_t> badBlocks(uint32_t blocks = G::kBlocks) const {
     std::vector<uint32_t> out;
     for (uint32_t b = 0; b < blocks; ++b)
@@ -64,8 +84,9 @@ struct TableCopy {
   }
 };
 
+// Helpers are public so a table of cases can arm its faults through them.
 class NandTest : public fwtest::FirmwareTest {
- protected:
+ public:
   void SetUp() override {
     FirmwareTest::SetUp();
     if (HasFatalFailure()) return;
@@ -163,6 +184,15 @@ class NandTest : public fwtest::FirmwareTest {
     const uint32_t field = (b().bytes(b().sym("g_Bbt") + block / 4, 1)[0] >> (2 * (block % 4))) & 3u;
     return field == 0 ? kGood : field == 3 ? kInitialBad : kLateBad;
   }
+  std::vector<int> ramStates(uint32_t blocks = G::kBlocks) {
+    const auto bytes = b().bytes(b().sym("g_Bbt"), (blocks + 3) / 4);
+    std::vector<int> out;
+    for (uint32_t blk = 0; blk < blocks; ++blk) {
+      const uint32_t field = (bytes[blk / 4] >> (2 * (blk % 4))) & 3u;
+      out.push_back(field == 0 ? kGood : field == 3 ? kInitialBad : kLateBad);
+    }
+    return out;
+  }
   uint32_t descBlock(const char* desc) { return b().read32(b().sym(desc) + 4); }
   int bbtExist() { return static_cast<int>(call("SivoNonOS_NandBbtExist")); }
   // A new run of the image on the same cells: firmware RAM as after set-up.
@@ -184,6 +214,15 @@ class NandTest : public fwtest::FirmwareTest {
   }
   int erase(uint32_t block) { return fwInt("SivoNonOS_NandErase", {block}); }
   int markBlock(uint32_t block) { return fwInt("NandMarkBlock", {block}); }
+
+  // Runs `fn` on the host each time the firmware enters `symbol`, while the
+  // returned watch lives: a fault that strikes in the middle of an operation.
+  std::unique_ptr<board::Cp15Trace> atEntry(const std::string& symbol, std::function<void()> fn) {
+    const uint32_t addr = b().sym(symbol);
+    auto watch = std::make_unique<board::Cp15Trace>(b(), addr, addr);
+    watch->onInstruction([fn = std::move(fn)](uint32_t) { fn(); });
+    return watch;
+  }
 
   // ---- console
   size_t consoleMark() { return b().console().size(); }

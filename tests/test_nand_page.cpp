@@ -4,7 +4,6 @@
 // in the cells, and a marker program that keeps failing.
 #include <gtest/gtest.h>
 
-#include "bch.h"
 #include "cp15_trace.h"
 #include "nand_fixture.h"
 
@@ -15,17 +14,6 @@ using namespace nandtest;
 
 bool hasMain(uint32_t area) { return area == kMainRaw || area == kMainEcc || area == kBothEcc; }
 bool hasSpare(uint32_t area) { return area == kSpareRaw || area == kSpareEcc || area == kBothEcc; }
-
-// The cells of a page programmed with BCH: slot bytes 6-15 of each sector
-// hold the parity over the sector's 512 main bytes and slot bytes 0-5.
-void applyParity(std::vector<uint8_t>& page) {
-  for (uint32_t s = 0; s < G::kSectors; ++s) {
-    uint8_t data[board::Bch6::kDataBytes];
-    std::memcpy(data, &page[G::kSectorMain * s], G::kSectorMain);
-    std::memcpy(data + G::kSectorMain, &page[G::kMain + G::kSlot * s], G::kSlotData);
-    board::bch6().encode(data, &page[G::kMain + G::kSlot * s + G::kSlotData]);
-  }
-}
 
 std::string programFailed(uint32_t block) {
   return "\r\nSivoNonOS_NandProgram failed (block " + std::to_string(block) + ")!";
@@ -291,6 +279,7 @@ struct ReadFailureCase {
   bool programmed;     // else the page stays erased
   uint32_t flips;      // in sector 1 of the page, on every read
   bool dmaError;       // the read transfer fails on the bus
+  bool eccReport;      // and the ECC engine reports the broken-off data uncorrectable
   int result;
   const char* line;    // expected console line, or ""
   bool marked;
@@ -309,10 +298,17 @@ TEST_P(ReadFailure, ResultMessageAndMarking) {
   }
   if (c.flips) chip().addFlips(kBlock, kPage, 1, c.flips);
   if (c.dmaError) fio().injectDmaError(kBlock, kPage, board::FlashIo::DmaDirection::kRead);
+  std::unique_ptr<board::Cp15Trace> eccWatch;
+  if (c.eccReport) {
+    eccWatch = atEntry("SivoRTSL_FioWaitCmdInt", [this] {
+      b().writeRegister(board::FlashIo::kBase + board::FlashIo::kEccRpt, board::FlashIo::kEccFailed);
+    });
+  }
   const size_t mark = consoleMark();
 
   const uint32_t mainBuf = hasMain(c.area) ? b().alloc(G::kMain, 32) : 0;
-  const uint32_t spareBuf = hasSpare(c.area) ? b().alloc(G::kSpare, 32) : 0;
+  // A spare buffer whose old bytes do not look erased.
+  const uint32_t spareBuf = hasSpare(c.area) ? b().putBytes(randomBytes(G::kSpare, 8), 32) : 0;
   EXPECT_EQ(read(kBlock, kPage, 1, mainBuf, spareBuf, c.area), c.result);
   const std::string out = consoleSince(mark);
   if (*c.line) {
@@ -329,35 +325,44 @@ TEST_P(ReadFailure, ResultMessageAndMarking) {
 
   // The waits left nothing pending: the next transfer runs.
   fio().clearDmaErrors();
+  eccWatch.reset();
   EXPECT_EQ(read(kBlock + 1, 0, 1, b().alloc(G::kMain, 32), 0, kMainEcc), 0);
 }
 
 const ReadFailureCase kReadFailureCases[] = {
-    {"SixFlipsCorrected", kMainEcc, true, 6, false, 0, "", false},
-    {"SevenFlipsMain", kMainEcc, true, 7, false, -1, "\r\nSivoNonOS_NandRead ECC error", true},
-    {"SevenFlipsSpare", kSpareEcc, true, 7, false, -1, "\r\nSivoNonOS_NandRead ECC error", true},
-    {"SevenFlipsBoth", kBothEcc, true, 7, false, -1, "\r\nSivoNonOS_NandRead ECC error", true},
-    {"SevenFlipsRawMainIsNotJudged", kMainRaw, true, 7, false, 0, "", false},
-    {"SevenFlipsRawSpareIsNotJudged", kSpareRaw, true, 7, false, 0, "", false},
-    {"ErasedPage", kMainEcc, false, 0, false, 0, "", false},
-    {"DmaErrorOnAGoodPage", kMainEcc, true, 0, true, -1, "\r\nSivoNonOS_NandRead DMA error", false},
-    {"DmaErrorOnSpareRaw", kSpareRaw, true, 0, true, -1, "\r\nSivoNonOS_NandRead DMA error", false},
-    // The ECC report of a transfer that failed says nothing: no marking.
-    {"DmaErrorOnAnUncorrectablePage", kMainEcc, true, 7, true, -1, "\r\nSivoNonOS_NandRead DMA error", false},
+    {"SixFlipsCorrected", kMainEcc, true, 6, false, false, 0, "", false},
+    {"SevenFlipsMain", kMainEcc, true, 7, false, false, -1, "\r\nSivoNonOS_NandRead ECC error", true},
+    {"SevenFlipsSpare", kSpareEcc, true, 7, false, false, -1, "\r\nSivoNonOS_NandRead ECC error", true},
+    {"SevenFlipsBoth", kBothEcc, true, 7, false, false, -1, "\r\nSivoNonOS_NandRead ECC error", true},
+    {"SevenFlipsRawMainIsNotJudged", kMainRaw, true, 7, false, false, 0, "", false},
+    {"SevenFlipsRawSpareIsNotJudged", kSpareRaw, true, 7, false, false, 0, "", false},
+    {"ErasedPage", kMainEcc, false, 0, false, false, 0, "", false},
+    {"DmaErrorOnAGoodPage", kMainEcc, true, 0, true, false, -1, "\r\nSivoNonOS_NandRead DMA error", false},
+    {"DmaErrorOnSpareRaw", kSpareRaw, true, 0, true, false, -1, "\r\nSivoNonOS_NandRead DMA error", false},
+    // The ECC report of a transfer that failed says nothing about the block: no marking.
+    {"DmaErrorWithAnEccFailureReport", kBothEcc, true, 0, true, true, -1, "\r\nSivoNonOS_NandRead DMA error",
+     false},
 };
 INSTANTIATE_TEST_SUITE_P(Nand, ReadFailure, ::testing::ValuesIn(kReadFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Even when the ECC engine reports the broken-off transfer as failed.
 TEST_F(PageTest, ProgramDmaErrorIsReportedAndMarksNothing) {
   constexpr uint32_t kBlock = 150;
   fio().injectDmaError(kBlock, 0, board::FlashIo::DmaDirection::kProgram);
+  auto eccWatch = atEntry("SivoRTSL_FioWaitCmdInt", [this] {
+    b().writeRegister(board::FlashIo::kBase + board::FlashIo::kEccRpt, board::FlashIo::kEccFailed);
+  });
   const size_t mark = consoleMark();
-  EXPECT_EQ(program(kBlock, 0, 1, b().putBytes(randomBytes(G::kMain, 4), 32), 0, kMainEcc), -1);
+  EXPECT_EQ(program(kBlock, 0, 1, b().putBytes(randomBytes(G::kMain, 4), 32),
+                    b().putBytes(randomBytes(G::kSpare, 4), 32), kBothEcc), -1);
   EXPECT_NE(consoleSince(mark).find("\r\nSivoNonOS_NandProgram DMA error"), std::string::npos);
+  EXPECT_EQ(consoleSince(mark).find("ECC error"), std::string::npos) << consoleSince(mark);
   EXPECT_EQ(consoleSince(mark).find("failed (block"), std::string::npos) << consoleSince(mark);
   EXPECT_EQ(ramState(kBlock), kGood);
   EXPECT_FALSE(markersWritten(kBlock));
   fio().clearDmaErrors();
+  eccWatch.reset();
   EXPECT_EQ(program(kBlock, 1, 1, b().putBytes(randomBytes(G::kMain, 5), 32), 0, kMainEcc), 0xE0);
 }
 

@@ -34,7 +34,11 @@
  *   is not offered again in this run.
  *
  * - Factory-bad blocks are never used: neither found by the search (their
- *   spare may match a pattern by chance) nor written.
+ *   spare may match a pattern by chance) nor written. The search also passes
+ *   over blocks marked bad in use: a copy in such a block is one whose last
+ *   write failed (a dead copy's block keeps its old page when its erase
+ *   fails), so the next bring-up creates that copy afresh instead of loading
+ *   stale content.
  *
  * - A copy that cannot be loaded hands over to the other copy, keeping the
  *   marks that the failed load set in RAM, and is rewritten; the device is
@@ -242,7 +246,7 @@ int NandBbtSearch(SIVO_NAND_BBT_DESC_s *pMainDesc)
     for (UINT32 i = 0; i < pMainDesc->MaxSearchBlks && i <= Start; i++) {
         const UINT32 Block = Start - i;
 
-        if (SivoNonOS_NandBbtIsBadBlock(Block) == SIVO_NAND_BLOCK_INITIAL_BAD)
+        if (SivoNonOS_NandBbtIsBadBlock(Block) != SIVO_NAND_BLOCK_GOOD)
             continue;
         if (SivoNonOS_NandRead(Block, 0U, 1U, NULL, SpareBuf, SIVO_NAND_AREA_SPARE_RAW) < 0) {
             SivoNonOS_UartPrintf("Read spare failed <block %d, page 0>, try next block.", Block);
