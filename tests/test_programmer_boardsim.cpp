@@ -43,7 +43,10 @@ TEST_P(BoardsimStatus, FollowsTheResultRecord) {
   TempDir tmp("fwprog-prog-boardsim");
   const Outcome& p = GetParam();
   const Exec e = fwtest::runCommand(boardsim() + " " + p.options + " --result " + tmp.path("result.bin") + " " +
-                                    FWPROG_BIN + " 2>/dev/null");
+                                    FWPROG_BIN + " 2>" + tmp.path("stderr.txt"));
+  const std::vector<uint8_t> err = fwtest::readFile(tmp.path("stderr.txt"));
+  EXPECT_EQ(std::string(err.begin(), err.end()).find("violation"), std::string::npos)
+      << std::string(err.begin(), err.end());
   EXPECT_EQ(e.status, p.status);
   EXPECT_NE(e.out.find(p.verdict), std::string::npos) << e.out;
   ASSERT_GE(e.out.size(), kClosing.size());
@@ -64,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
 // one's flash and finds its bad block table instead of scanning.
 TEST(BoardsimNandDump, SecondRunReprogramsTheUsedFlash) {
   TempDir tmp("fwprog-prog-boardsim");
-  const std::string cmd = boardsim() + " --nand " + tmp.path("nand.bin") + " " + FWPROG_BIN + " 2>/dev/null";
+  const std::string cmd = boardsim() + " --nand " + tmp.path("nand.bin") + " " + FWPROG_BIN + " 2>&1";
   const Exec first = fwtest::runCommand(cmd);
   EXPECT_EQ(first.status, 0) << first.out;
   EXPECT_NE(first.out.find(kScan), std::string::npos);
@@ -72,6 +75,7 @@ TEST(BoardsimNandDump, SecondRunReprogramsTheUsedFlash) {
   EXPECT_EQ(second.status, 0) << second.out;
   EXPECT_EQ(second.out.find(kScan), std::string::npos) << "the table was found";
   EXPECT_EQ(second.out.find("sanitizing"), std::string::npos) << "the partition table was valid";
+  for (const Exec* e : {&first, &second}) EXPECT_EQ(e->out.find("boardsim: violation"), std::string::npos) << e->out;
 }
 
 }  // namespace
