@@ -99,6 +99,41 @@ static UINT8 *NandBounce(UINT32 Offset, UINT32 Room, UINT32 Len)
     return &g_FioBuf[Offset];
 }
 
+/* The caller's buffer of a part the area moves (none there is a fatal
+ * parameter error); NULL for a part the area leaves out. */
+static UINT8 *NandPartBuf(UINT8 *p, UINT32 Len)
+{
+    if (Len == 0U)
+        return NULL;
+    if (p == NULL)
+        SivoUtility_FatalStop();
+    return p;
+}
+
+/* The buffer a program sends one part from: the caller's, or a copy of it in
+ * the part's bounce region when the caller's is off the controller's boundary. */
+static UINT8 *NandProgramBuf(UINT8 *p, UINT32 Len, UINT32 BounceOffset, UINT32 BounceRoom)
+{
+    UINT8 *pBuf = NandPartBuf(p, Len);
+
+    if (pBuf != NULL && NandMisaligned(p, 0U, NAND_PROGRAM_ALIGN)) {
+        pBuf = NandBounce(BounceOffset, BounceRoom, Len);
+        SivoRTSL_FioMemcpyToAlign(pBuf, p, Len);
+    }
+    return pBuf;
+}
+
+/* The buffer a read delivers one part into: the caller's, or the part's bounce
+ * region when the caller's is off the boundary or shares a cache line. */
+static UINT8 *NandReadBuf(UINT8 *p, UINT32 Len, UINT32 BounceOffset, UINT32 BounceRoom)
+{
+    UINT8 *pBuf = NandPartBuf(p, Len);
+
+    if (pBuf != NULL && NandMisaligned(p, Len, NAND_READ_ALIGN))
+        pBuf = NandBounce(BounceOffset, BounceRoom, Len);
+    return pBuf;
+}
+
 static int NandDmaFailed(void)
 {
     return SivoRTSL_FioDmaParseStatus() < 0 || SivoRTSL_FDmaParseStatus() < 0;
@@ -128,29 +163,12 @@ int SivoNonOS_NandProgram(UINT32 Block, UINT32 StartPage, UINT32 Pages, UINT8 *p
     SIVO_NAND_HOST_s * const pHost = NandHost();
     SIVO_NAND_DEV_s * const pDev = &pHost->Device;
     NAND_XFER_s Xfer;
-    UINT8 *pMainBuf = NULL;
-    UINT8 *pSpareBuf = NULL;
 
     NandXferSetup(pDev, Block, StartPage, Pages, Area, &Xfer);
-
-    if (Xfer.MainLen != 0U) {
-        if (pMain == NULL)
-            SivoUtility_FatalStop();
-        pMainBuf = pMain;
-        if (NandMisaligned(pMain, 0U, NAND_PROGRAM_ALIGN)) {
-            pMainBuf = NandBounce(SIVO_FIO_BUF_MAIN_OFFSET, SIVO_FIO_BUF_MAIN_SIZE, Xfer.MainLen);
-            SivoRTSL_FioMemcpyToAlign(pMainBuf, pMain, Xfer.MainLen);
-        }
-    }
-    if (Xfer.SpareLen != 0U) {
-        if (pSpare == NULL)
-            SivoUtility_FatalStop();
-        pSpareBuf = pSpare;
-        if (NandMisaligned(pSpare, 0U, NAND_PROGRAM_ALIGN)) {
-            pSpareBuf = NandBounce(SIVO_FIO_BUF_SPARE_OFFSET, SIVO_FIO_BUF_SPARE_SIZE, Xfer.SpareLen);
-            SivoRTSL_FioMemcpyToAlign(pSpareBuf, pSpare, Xfer.SpareLen);
-        }
-    }
+    UINT8 * const pMainBuf = NandProgramBuf(pMain, Xfer.MainLen, SIVO_FIO_BUF_MAIN_OFFSET,
+                                            SIVO_FIO_BUF_MAIN_SIZE);
+    UINT8 * const pSpareBuf = NandProgramBuf(pSpare, Xfer.SpareLen, SIVO_FIO_BUF_SPARE_OFFSET,
+                                             SIVO_FIO_BUF_SPARE_SIZE);
 
     SivoRTSL_NandProgram(pHost, Xfer.AddrHi, Xfer.Addr, pMainBuf, pSpareBuf, Xfer.MainLen,
                          Xfer.SpareLen, Area);
@@ -197,25 +215,12 @@ int SivoNonOS_NandRead(UINT32 Block, UINT32 StartPage, UINT32 Pages, UINT8 *pMai
     SIVO_NAND_HOST_s * const pHost = NandHost();
     SIVO_NAND_DEV_s * const pDev = &pHost->Device;
     NAND_XFER_s Xfer;
-    UINT8 *pMainBuf = NULL;
-    UINT8 *pSpareBuf = NULL;
 
     NandXferSetup(pDev, Block, StartPage, Pages, Area, &Xfer);
-
-    if (Xfer.MainLen != 0U) {
-        if (pMain == NULL)
-            SivoUtility_FatalStop();
-        pMainBuf = pMain;
-        if (NandMisaligned(pMain, Xfer.MainLen, NAND_READ_ALIGN))
-            pMainBuf = NandBounce(SIVO_FIO_BUF_MAIN_OFFSET, SIVO_FIO_BUF_MAIN_SIZE, Xfer.MainLen);
-    }
-    if (Xfer.SpareLen != 0U) {
-        if (pSpare == NULL)
-            SivoUtility_FatalStop();
-        pSpareBuf = pSpare;
-        if (NandMisaligned(pSpare, Xfer.SpareLen, NAND_READ_ALIGN))
-            pSpareBuf = NandBounce(SIVO_FIO_BUF_SPARE_OFFSET, SIVO_FIO_BUF_SPARE_SIZE, Xfer.SpareLen);
-    }
+    UINT8 * const pMainBuf = NandReadBuf(pMain, Xfer.MainLen, SIVO_FIO_BUF_MAIN_OFFSET,
+                                         SIVO_FIO_BUF_MAIN_SIZE);
+    UINT8 * const pSpareBuf = NandReadBuf(pSpare, Xfer.SpareLen, SIVO_FIO_BUF_SPARE_OFFSET,
+                                          SIVO_FIO_BUF_SPARE_SIZE);
 
     SivoRTSL_NandRead(pHost, Xfer.AddrHi, Xfer.Addr, pMainBuf, pSpareBuf, Xfer.MainLen,
                       Xfer.SpareLen, Area);
