@@ -23,6 +23,13 @@ constexpr uint32_t kPtbFirstPage = 0, kPtbPages = SIVO_NAND_PTB_SIZE / NandGeome
 constexpr uint32_t kMetaFirstPage = SIVO_NAND_META_OFFSET / NandGeometry::kMain;
 constexpr uint32_t kMetaPages = SIVO_NAND_META_SIZE / NandGeometry::kMain;
 
+// One page's cells, main then spare.
+inline std::vector<uint8_t> pageCells(const NandChip& chip, uint32_t block, uint32_t page) {
+  std::vector<uint8_t> cells(NandGeometry::kPageBytes);
+  chip.readRaw(block, page, cells.data());
+  return cells;
+}
+
 // Main-area bytes of consecutive pages of one block, straight from the cells.
 inline std::vector<uint8_t> cellsMain(const NandChip& chip, uint32_t block, uint32_t first_page,
                                       uint32_t pages) {
@@ -36,9 +43,7 @@ inline std::vector<uint8_t> cellsMain(const NandChip& chip, uint32_t block, uint
 }
 
 inline bool pageErased(const NandChip& chip, uint32_t block, uint32_t page) {
-  uint8_t cells[NandGeometry::kPageBytes];
-  chip.readRaw(block, page, cells);
-  for (uint8_t c : cells)
+  for (uint8_t c : pageCells(chip, block, page))
     if (c != 0xFF) return false;
   return true;
 }
@@ -49,20 +54,22 @@ inline bool blockErased(const NandChip& chip, uint32_t block) {
   return true;
 }
 
+// A record that fills the main areas of `pages` pages from first_page on.
+template <typename Record, uint32_t kRecordSize>
+inline Record decodeRecord(const NandChip& chip, uint32_t block, uint32_t first_page, uint32_t pages) {
+  static_assert(sizeof(Record) == kRecordSize);
+  const std::vector<uint8_t> bytes = cellsMain(chip, block, first_page, pages);
+  Record r;
+  std::memcpy(&r, bytes.data(), sizeof r);
+  return r;
+}
+
 inline SIVO_NAND_PART_TABLE_s decodePartTable(const NandChip& chip, uint32_t block) {
-  const std::vector<uint8_t> bytes = cellsMain(chip, block, kPtbFirstPage, kPtbPages);
-  SIVO_NAND_PART_TABLE_s t;
-  static_assert(sizeof t == SIVO_NAND_PTB_SIZE);
-  std::memcpy(&t, bytes.data(), sizeof t);
-  return t;
+  return decodeRecord<SIVO_NAND_PART_TABLE_s, SIVO_NAND_PTB_SIZE>(chip, block, kPtbFirstPage, kPtbPages);
 }
 
 inline SIVO_NAND_PART_META_s decodeMeta(const NandChip& chip, uint32_t block) {
-  const std::vector<uint8_t> bytes = cellsMain(chip, block, kMetaFirstPage, kMetaPages);
-  SIVO_NAND_PART_META_s m;
-  static_assert(sizeof m == SIVO_NAND_META_SIZE);
-  std::memcpy(&m, bytes.data(), sizeof m);
-  return m;
+  return decodeRecord<SIVO_NAND_PART_META_s, SIVO_NAND_META_SIZE>(chip, block, kMetaFirstPage, kMetaPages);
 }
 
 // The standard CRC-32 (reflected 0xEDB88320, start and final complement).
