@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "flash_records.h"
-#include "fw_fixture.h"
-#include "nand_ctrl.h"
+#include "nand_board_fixture.h"
 #include "test_flash_driver.h"
 
 namespace fwtest {
@@ -45,23 +44,15 @@ inline std::ostream& operator<<(std::ostream& os, const MediaLayout& l) {
 constexpr uint32_t kInfoBlocksPerPlane = 12, kInfoBlocksPerZone = 14, kInfoTotalZones = 16,
                    kInfoTotalPlanes = 17;
 
-class NandBringUpTest : public FirmwareTest {
+class NandBringUpTest : public NandBoardTest {
  protected:
   void SetUp() override {
-    FirmwareTest::SetUp();
-    ctrl_ = b().device<board::NandCtrl>();
-    ASSERT_NE(ctrl_, nullptr);
+    NandBoardTest::SetUp();
+    if (HasFatalFailure()) return;
     // What main has done when it reaches the bring-up.
-    call("SivoRTSL_I2sEnableFdma");
-    call("SivoRTSL_FioResetAll");
-    call("SivoRTSL_FioExitRandomMode");
+    startFlashPath();
     call("SivoNonOS_UartInit");
     flashtest::Fw(b()).setCorePll(flashtest::kCorePll216);
-  }
-
-  NandChip& chip() { return ctrl_->chip(); }
-  int callInt(const std::string& fn, const std::vector<uint32_t>& args = {}) {
-    return static_cast<int>(call(fn, args));
   }
 
   // The bring-up with the linked device record, or with a copy of it that
@@ -135,11 +126,6 @@ class NandBringUpTest : public FirmwareTest {
     const auto* p = reinterpret_cast<const uint8_t*>(&v);
     return std::vector<uint8_t>(p, p + sizeof v);
   }
-
-  // The console text printed since mark (take mark = console().size() first).
-  std::string consoleSince(size_t mark) const { return board_->console().substr(mark); }
-
-  board::NandCtrl* ctrl_ = nullptr;
 };
 
 }  // namespace fwtest

@@ -14,18 +14,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "bch.h"
 #include "board.h"
 #include "cp15_trace.h"
-#include "fio.h"
-#include "fw_fixture.h"
-#include "fw_layout.h"
+#include "nand_board_fixture.h"
 #include "nand_chip.h"
-#include "nand_ctrl.h"
+#include "test_flash_driver.h"
 
 namespace nandtest {
 
@@ -44,23 +40,12 @@ inline const std::vector<uint8_t> kMirrorPattern = {'3', 't', 'b', 'B'};
 constexpr uint32_t kPatternOffset = 1;
 constexpr uint32_t kNoBlock = 0xFFFFFFFFu;
 
-// The cells of a page programmed with BCH: slot bytes 6-15 of each sector
-// hold the parity over the sector's 512 main bytes and slot bytes 0-5.
-inline void applyParity(std::vector<uint8_t>& page) {
-  for (uint32_t s = 0; s < G::kSectors; ++s) {
-    uint8_t data[board::Bch6::kDataBytes];
-    std::memcpy(data, &page[G::kSectorMain * s], G::kSectorMain);
-    std::memcpy(data + G::kSectorMain, &page[G::kMain + G::kSlot * s], G::kSlotData);
-    board::bch6().encode(data, &page[G::kMain + G::kSlot * s + G::kSlotData]);
-  }
-}
+using fwtest::applyParity;
+using fwtest::randomBytes;
 
-inline std::vector<uint8_t> randomBytes(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint8_t> v(n);
-  for (auto& b : v) b = static_cast<uint8_t>(rng());
-  return v;
-}
+// A block's state from its two-bit field of a table as the firmware keeps it
+// in RAM: 00 good, 11 initial, 10 or 01 late.
+inline int fieldState(uint32_t field) { return field == 0 ? kGood : field == 3 ? kInitialBad : kLateBad; }
 
 // One copy of the bad block table as the cells hold it.
 struct TableCopy {
@@ -69,8 +54,7 @@ struct TableCopy {
   // State of a block from the copy's two-bit field (complemented on flash:
   // 11 good, 00 initial, 10 or 01 late).
   int state(uint32_t b) const {
-    const uint32_t field = (~page[b / 4] >> (2 * (b % 4))) & 3u;
-    return field == 0 ? kGood : field == 3 ? kInitialBad : kLateBad;
+    return fieldState((~page[b / 4] >> (2 * (b % 4))) & 3u);
   }
   std::vector<int> states(uint32_t blocks = G::kBlocks) const {
     std::vector<int> out;
@@ -85,38 +69,19 @@ struct TableCopy {
   }
 };
 
-// Helpers are public so a table of cases can arm its faults through them.
-class NandTest : public fwtest::FirmwareTest {
+class NandTest : public fwtest::NandBoardTest {
  public:
   void SetUp() override {
-    FirmwareTest::SetUp();
+    NandBoardTest::SetUp();
     if (HasFatalFailure()) return;
-    nand_ = b().device<board::NandCtrl>();
-    fio_ = b().device<board::FlashIo>();
-    ASSERT_NE(nand_, nullptr);
-    ASSERT_NE(fio_, nullptr);
     // The flash path as main's start-up leaves it and the device as bring-up sets it up.
-    call("SivoRTSL_I2sEnableFdma");
-    call("SivoRTSL_FioResetAll");
-    call("SivoRTSL_FioExitRandomMode");
-    b().write32(b().sym("SivoClkDomainCtrl") + fwlayout::kCorePllOut, kCorePll216);
-    const uint32_t dev = devAddr();
-    ASSERT_EQ(call("SivoRTSL_NandSetDevInfo", {dev, b().sym("SivoNAND_DevInfo")}), 0u);
-    ASSERT_EQ(call("SivoRTSL_NandInit", {dev, dev}), 0u);
+    startFlashPath();
+    ASSERT_NO_FATAL_FAILURE(flashtest::setUpLinkedDevice(b()));
     // A later run of the image starts from here, with the cells as they are then.
     b().snapshot();
   }
 
   // ---- the chip model
-  board::NandChip& chip() { return nand_->chip(); }
-  board::FlashIo& fio() { return *fio_; }
-  board::NandCtrl& nand() { return *nand_; }
-
-  std::vector<uint8_t> cells(uint32_t block, uint32_t page) {
-    std::vector<uint8_t> c(G::kPageBytes);
-    chip().readRaw(block, page, c.data());
-    return c;
-  }
   std::vector<uint8_t> mainCells(uint32_t block, uint32_t page) {
     auto c = cells(block, page);
     return {c.begin(), c.begin() + G::kMain};
@@ -129,15 +94,8 @@ class NandTest : public fwtest::FirmwareTest {
     ASSERT_EQ(c.size(), G::kPageBytes);
     chip().writeRaw(block, page, c.data());
   }
-  bool pageErased(uint32_t block, uint32_t page) {
-    const auto c = cells(block, page);
-    return std::all_of(c.begin(), c.end(), [](uint8_t v) { return v == 0xFF; });
-  }
-  bool blockErased(uint32_t block) {
-    for (uint32_t p = 0; p < G::kPagesPerBlock; ++p)
-      if (!pageErased(block, p)) return false;
-    return true;
-  }
+  bool pageErased(uint32_t block, uint32_t page) { return fwtest::pageErased(chip(), block, page); }
+  bool blockErased(uint32_t block) { return fwtest::blockErased(chip(), block); }
   // Erases a block's cells behind the firmware's back (set-up only).
   void wipeBlock(uint32_t block) {
     const std::vector<uint8_t> ff(G::kPageBytes, 0xFF);
@@ -182,20 +140,16 @@ class NandTest : public fwtest::FirmwareTest {
 
   // ---- the firmware's table
   int ramState(uint32_t block) {
-    const uint32_t field = (b().bytes(b().sym("g_Bbt") + block / 4, 1)[0] >> (2 * (block % 4))) & 3u;
-    return field == 0 ? kGood : field == 3 ? kInitialBad : kLateBad;
+    return fieldState((b().bytes(b().sym("g_Bbt") + block / 4, 1)[0] >> (2 * (block % 4))) & 3u);
   }
   std::vector<int> ramStates(uint32_t blocks = G::kBlocks) {
     const auto bytes = b().bytes(b().sym("g_Bbt"), (blocks + 3) / 4);
     std::vector<int> out;
-    for (uint32_t blk = 0; blk < blocks; ++blk) {
-      const uint32_t field = (bytes[blk / 4] >> (2 * (blk % 4))) & 3u;
-      out.push_back(field == 0 ? kGood : field == 3 ? kInitialBad : kLateBad);
-    }
+    for (uint32_t blk = 0; blk < blocks; ++blk) out.push_back(fieldState((bytes[blk / 4] >> (2 * (blk % 4))) & 3u));
     return out;
   }
   uint32_t descBlock(const char* desc) { return b().read32(b().sym(desc) + 4); }
-  int bbtExist() { return static_cast<int>(call("SivoNonOS_NandBbtExist")); }
+  int bbtExist() { return callInt("SivoNonOS_NandBbtExist"); }
   // A new run of the image on the same cells: firmware RAM as after set-up.
   void newRun() {
     b().restore();
@@ -204,17 +158,14 @@ class NandTest : public fwtest::FirmwareTest {
   }
 
   // ---- firmware calls
-  int fwInt(const std::string& fn, const std::vector<uint32_t>& args = {}) {
-    return static_cast<int>(call(fn, args));
-  }
   int program(uint32_t block, uint32_t page, uint32_t pages, uint32_t main, uint32_t spare, uint32_t area) {
-    return fwInt("SivoNonOS_NandProgram", {block, page, pages, main, spare, area});
+    return callInt("SivoNonOS_NandProgram", {block, page, pages, main, spare, area});
   }
   int read(uint32_t block, uint32_t page, uint32_t pages, uint32_t main, uint32_t spare, uint32_t area) {
-    return fwInt("SivoNonOS_NandRead", {block, page, pages, main, spare, area});
+    return callInt("SivoNonOS_NandRead", {block, page, pages, main, spare, area});
   }
-  int erase(uint32_t block) { return fwInt("SivoNonOS_NandErase", {block}); }
-  int markBlock(uint32_t block) { return fwInt("NandMarkBlock", {block}); }
+  int erase(uint32_t block) { return callInt("SivoNonOS_NandErase", {block}); }
+  int markBlock(uint32_t block) { return callInt("NandMarkBlock", {block}); }
 
   // Runs `fn` on the host each time the firmware enters `symbol`, while the
   // returned watch lives: a fault that strikes in the middle of an operation.
@@ -224,10 +175,6 @@ class NandTest : public fwtest::FirmwareTest {
     watch->onInstruction([fn = std::move(fn)](uint32_t) { fn(); });
     return watch;
   }
-
-  // ---- console
-  size_t consoleMark() { return b().console().size(); }
-  std::string consoleSince(size_t mark) { return b().console().substr(mark); }
 
   // ---- progress recorder: an int (int Percentage, void *pArg) in scratch RAM
   // that appends Percentage to the record at pArg ({count, values...}).
@@ -268,13 +215,8 @@ class NandTest : public fwtest::FirmwareTest {
   }
   uint32_t svcStackSize() { return b().sym("__svc_stack_end") - b().sym("__svc_stack_start"); }
 
-  uint32_t devAddr() { return b().sym("g_SivoRTSL_FioCtrl") + fwlayout::kHostInFioCtrl; }
-  uint32_t fioBuf() { return b().sym("g_FioBuf"); }
-
-  static constexpr uint32_t kCorePll216 = 432000000;  // core clock 216 MHz, NAND clock 216 MHz
-
-  board::NandCtrl* nand_ = nullptr;
-  board::FlashIo* fio_ = nullptr;
+  uint32_t devAddr() { return flashtest::Fw(b()).dev; }
+  uint32_t fioBuf() { return flashtest::Fw(b()).fioBuf; }
 
  private:
   static std::optional<TableCopy> single(const std::vector<TableCopy>& v) {

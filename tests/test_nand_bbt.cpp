@@ -267,19 +267,19 @@ TEST_F(BbtTest, UpdatesReachBothCopies) {
   const auto byte9 = [](const TableCopy& t) { return (t.page[9] >> 2) & 3u; };
   const auto ramByte9 = [this] { return (b().bytes(b().sym("g_Bbt") + 9, 1)[0] >> 2) & 3u; };
 
-  EXPECT_EQ(fwInt("SivoNonOS_NandBbtUpdate", {37, 0, 2}), 0);
+  EXPECT_EQ(callInt("SivoNonOS_NandBbtUpdate", {37, 0, 2}), 0);
   EXPECT_EQ(ramByte9(), 1u);
   EXPECT_EQ(byte9(*mainCopy()), 2u);
   EXPECT_EQ(byte9(*mirrorCopy()), 2u);
-  EXPECT_EQ(fwInt("SivoNonOS_NandBbtIsBadBlock", {37}), kLateBad);
+  EXPECT_EQ(callInt("SivoNonOS_NandBbtIsBadBlock", {37}), kLateBad);
 
-  EXPECT_EQ(fwInt("SivoNonOS_NandBbtUpdate", {37, 0, 0}), 0);
+  EXPECT_EQ(callInt("SivoNonOS_NandBbtUpdate", {37, 0, 0}), 0);
   EXPECT_EQ(ramByte9(), 3u);
   EXPECT_EQ(byte9(*mainCopy()), 0u);
   EXPECT_EQ(byte9(*mirrorCopy()), 0u);
-  EXPECT_EQ(fwInt("SivoNonOS_NandBbtIsBadBlock", {37}), kInitialBad);
+  EXPECT_EQ(callInt("SivoNonOS_NandBbtIsBadBlock", {37}), kInitialBad);
 
-  EXPECT_EQ(fwInt("SivoNonOS_NandBbtUpdate", {0, 37, 0}), 0);
+  EXPECT_EQ(callInt("SivoNonOS_NandBbtUpdate", {0, 37, 0}), 0);
   EXPECT_EQ(ramByte9(), 0u);
   EXPECT_EQ(byte9(*mainCopy()), 3u);
   EXPECT_EQ(byte9(*mirrorCopy()), 3u);
@@ -299,21 +299,21 @@ TEST_F(BbtTest, StoredFieldZeroOneLoadsAsLateDeveloped) {
   newRun();
   ASSERT_EQ(bbtExist(), 0);
   EXPECT_EQ((b().bytes(b().sym("g_Bbt") + 9, 1)[0] >> 2) & 3u, 2u);
-  EXPECT_EQ(fwInt("SivoNonOS_NandBbtIsBadBlock", {37}), kLateBad);
+  EXPECT_EQ(callInt("SivoNonOS_NandBbtIsBadBlock", {37}), kLateBad);
 }
 
 // Before bring-up a query reads the markers and an update stays in RAM.
 TEST_F(BbtTest, BeforeBringUpQueriesReadTheMarkers) {
   markFactoryBad(12);
   lateMarkers(13);
-  EXPECT_EQ(fwInt("SivoNonOS_NandBbtIsBadBlock", {12}), kInitialBad);
-  EXPECT_EQ(fwInt("SivoNonOS_NandBbtIsBadBlock", {13}), kLateBad);
-  EXPECT_EQ(fwInt("SivoNonOS_NandBbtIsBadBlock", {14}), kGood);
+  EXPECT_EQ(callInt("SivoNonOS_NandBbtIsBadBlock", {12}), kInitialBad);
+  EXPECT_EQ(callInt("SivoNonOS_NandBbtIsBadBlock", {13}), kLateBad);
+  EXPECT_EQ(callInt("SivoNonOS_NandBbtIsBadBlock", {14}), kGood);
   chip().clearLog();
-  EXPECT_EQ(fwInt("SivoNonOS_NandBbtUpdate", {14, 0, 2}), 0);
+  EXPECT_EQ(callInt("SivoNonOS_NandBbtUpdate", {14, 0, 2}), 0);
   EXPECT_EQ(ramState(14), kLateBad);
   EXPECT_TRUE(ops(NandOp::Program).empty() && ops(NandOp::Erase).empty());
-  EXPECT_EQ(fwInt("SivoNonOS_NandBbtIsBadBlock", {14}), kGood) << "the markers, not RAM";
+  EXPECT_EQ(callInt("SivoNonOS_NandBbtIsBadBlock", {14}), kGood) << "the markers, not RAM";
 }
 
 // ---------------------------------------------------------------- table blocks that keep failing

@@ -188,7 +188,7 @@ class StatusWord : public PageTest, public ::testing::WithParamInterface<StatusW
 // A word is good only when nothing in it speaks of a failure, whatever the
 // other bits say.
 TEST_P(StatusWord, Decode) {
-  EXPECT_EQ(fwInt("NandStatusParse", {GetParam().status}), GetParam().result);
+  EXPECT_EQ(callInt("NandStatusParse", {GetParam().status}), GetParam().result);
 }
 
 const StatusWordCase kStatusWordCases[] = {
@@ -228,7 +228,7 @@ TEST_P(Erase, ResultMarkAndReset) {
     ASSERT_EQ(markBlock(kBlock), 0);
   }
   if (c.before == kInitialBad) {
-    ASSERT_EQ(fwInt("SivoNonOS_NandBbtUpdate", {kBlock, 0, 0}), 0);
+    ASSERT_EQ(callInt("SivoNonOS_NandBbtUpdate", {kBlock, 0, 0}), 0);
   }
   ASSERT_EQ(ramState(kBlock), c.before);
   ASSERT_EQ(program(kBlock, 5, 1, b().putBytes(randomBytes(G::kMain, 2), 32), 0, kMainEcc), 0xE0);
@@ -398,7 +398,7 @@ TEST_F(PageTest, MarkingWritesOnlyTheMarkers) {
   EXPECT_TRUE(pageErased(kBlock, 0));
   EXPECT_TRUE(pageErased(kBlock, 1));
   EXPECT_EQ(ramState(kBlock), kLateBad);
-  EXPECT_EQ(fwInt("SivoNonOS_NandBbtIsBadBlock", {kBlock}), kLateBad);
+  EXPECT_EQ(callInt("SivoNonOS_NandBbtIsBadBlock", {kBlock}), kLateBad);
 }
 
 // With the table in use the mark reaches RAM and both copies.

@@ -69,7 +69,7 @@ TEST_P(ImageWriter, PlacesTheImage) {
   chip().clearLog();
   const size_t mark = consoleMark();
 
-  const int rc = fwInt("SivoNonOS_NandProgBlock", {raw, c.rawSize, kStart, c.numBlks, progress.fn, progress.record});
+  const int rc = callInt("SivoNonOS_NandProgBlock", {raw, c.rawSize, kStart, c.numBlks, progress.fn, progress.record});
   EXPECT_EQ(rc, c.result);
   EXPECT_EQ(progressValues(progress), c.progress);
 
@@ -182,9 +182,9 @@ TEST_F(ImageWriterTest, EmptyRangeDoesNothing) {
   const size_t mark = consoleMark();
   const uint32_t raw = b().putBytes(randomBytes(G::kMain, 1));
   const Progress progress = progressRecorder();
-  EXPECT_EQ(fwInt("SivoNonOS_NandProgBlock", {raw, 100, kStart, 0, progress.fn, progress.record}), -1);
+  EXPECT_EQ(callInt("SivoNonOS_NandProgBlock", {raw, 100, kStart, 0, progress.fn, progress.record}), -1);
   // A range whose end wraps around is empty too.
-  EXPECT_EQ(fwInt("SivoNonOS_NandProgBlock", {raw, 100, kStart, 0xFFFFFFFFu, progress.fn, progress.record}), -1);
+  EXPECT_EQ(callInt("SivoNonOS_NandProgBlock", {raw, 100, kStart, 0xFFFFFFFFu, progress.fn, progress.record}), -1);
   EXPECT_TRUE(chip().log().empty());
   EXPECT_EQ(consoleSince(mark), "");
   EXPECT_TRUE(progressValues(progress).empty());
@@ -194,7 +194,7 @@ TEST_F(ImageWriterTest, EmptyRangeDoesNothing) {
 TEST_F(ImageWriterTest, NoCallback) {
   ASSERT_EQ(bbtExist(), 0);
   const auto image = randomBytes(G::kMain, 2);
-  EXPECT_EQ(fwInt("SivoNonOS_NandProgBlock", {b().putBytes(image), G::kMain, kStart, 1, 0, 0}), 0)
+  EXPECT_EQ(callInt("SivoNonOS_NandProgBlock", {b().putBytes(image), G::kMain, kStart, 1, 0, 0}), 0)
       << "the image ended in the last block";
   EXPECT_EQ(mainCells(kStart, 0), image);
 }
@@ -208,7 +208,7 @@ TEST_F(ImageWriterTest, BlockThatFailsEverything) {
   const auto image = randomBytes(pages * G::kMain, 4);
   const Progress progress = progressRecorder();
   const size_t mark = consoleMark();
-  EXPECT_EQ(fwInt("SivoNonOS_NandProgBlock",
+  EXPECT_EQ(callInt("SivoNonOS_NandProgBlock",
                   {b().putBytes(image), 300000, kStart, 5, progress.fn, progress.record}), kStatusWord);
   EXPECT_EQ(progressValues(progress), (std::vector<int>{43, 87, 100}));
   EXPECT_NE(consoleSince(mark).find("\r\nmark bad block failed. <block 11>..."), std::string::npos)
