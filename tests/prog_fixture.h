@@ -92,10 +92,11 @@ inline uint32_t regionLength(size_t file_size) {
   return static_cast<uint32_t>(256 + (file_size - 256 + 2047) / 2048 * 2048);
 }
 
-// One whole run of the real image, with what it left behind.
+// Whole runs of the real image on a test's board, with what they left behind.
 class ProgBoard {
  public:
-  ProgBoard() { load(); }
+  // The board is the fixture's, loaded with the image before the first run.
+  explicit ProgBoard(std::unique_ptr<Board>& board) : board_(board) {}
 
   Board& b() { return *board_; }
   NandChip& chip() { return board_->device<board::NandCtrl>()->chip(); }
@@ -180,12 +181,6 @@ class ProgBoard {
   }
 
  private:
-  void load() {
-    board_ = std::make_unique<Board>();
-    std::string err;
-    if (!board_->loadImage(FWPROG_ELF, &err)) ADD_FAILURE() << err;
-  }
-
   // Replaced images go to RAM above everything the image uses, laid out as
   // the build lays out carried images, and the table words point at them.
   void place() {
@@ -211,7 +206,7 @@ class ProgBoard {
     }
   }
 
-  std::unique_ptr<Board> board_;
+  std::unique_ptr<Board>& board_;
   std::map<std::string, std::optional<std::vector<uint8_t>>> replaced_;
   std::map<std::string, uint32_t> region_override_;
   board::RunResult last_;
@@ -247,11 +242,7 @@ inline std::string firstDifference(const std::string& want, const std::string& g
 // ---------------------------------------------------------------------------
 // What is on the flash, read from the chip's cells.
 
-inline std::vector<uint8_t> rawPage(const NandChip& chip, uint32_t block, uint32_t page) {
-  std::vector<uint8_t> p(G::kPageBytes);
-  chip.readRaw(block, page, p.data());
-  return p;
-}
+using fwtest::pageCells;
 
 // Main-area bytes from a page on, as many as asked for.
 inline std::vector<uint8_t> mainBytes(const NandChip& chip, uint32_t block, uint32_t first_page,
@@ -265,7 +256,7 @@ inline std::vector<uint8_t> mainBytes(const NandChip& chip, uint32_t block, uint
 // (0 and 1 from the factory, 2 and 3 written when it failed in use).
 inline bool markedBad(const NandChip& chip, uint32_t block) {
   for (uint32_t page = 0; page < 4; ++page)
-    if (rawPage(chip, block, page)[G::kBadBlockMarker] != 0xff) return true;
+    if (pageCells(chip, block, page)[G::kBadBlockMarker] != 0xff) return true;
   return false;
 }
 

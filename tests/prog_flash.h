@@ -48,7 +48,7 @@ inline std::string describe(const SIVO_NAND_PART_s& e) {
 inline nandtest::TableCopy readBbtCopy(const NandChip& chip, uint32_t block) {
   nandtest::TableCopy c;
   c.block = block;
-  c.page = rawPage(chip, block, 0);
+  c.page = pageCells(chip, block, 0);
   return c;
 }
 

@@ -1,6 +1,7 @@
-// The fixture of the programmer's end-to-end suites: one board per test, the
-// carried set as the coming run will see it, and the checks that every whole
-// run ends with: the result record and the flash, decoded from the cells.
+// The fixture of the programmer's end-to-end suites: one board per test with
+// the image loaded, the carried set as the coming run will see it, and the
+// checks that every whole run ends with: the console, the result record and
+// the flash, decoded from the cells.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,18 +11,47 @@
 #include <string>
 #include <vector>
 
+#include "fw_fixture.h"
 #include "prog_expect.h"
 #include "prog_fixture.h"
 #include "prog_flash.h"
 
 namespace progtest {
 
-class ProgRun : public ::testing::Test {
+class ProgRun : public fwtest::ImageTest {
  protected:
-  void TearDown() override {
-    std::string v;
-    for (const auto& s : pb.b().violations()) v += s + "\n";
-    EXPECT_TRUE(v.empty()) << v;
+  // One run of the image that reaches its end.
+  ::testing::AssertionResult runToEnd() {
+    const board::RunResult r = pb.run();
+    if (r.finished()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << r.describe() << "\n" << pb.console();
+  }
+
+  // The console after the banner is, byte for byte, what the set's run prints.
+  void expectTranscript(const std::vector<ExpectedImage>& set, bool blank_chip, const std::string& why = "") {
+    const std::string want = runTranscript(set, blank_chip);
+    EXPECT_EQ(pb.afterBanner(), want) << why << (why.empty() ? "" : "\n") << firstDifference(want, pb.afterBanner());
+  }
+
+  // What a run on a blank chip leaves: its transcript, its result record and
+  // the flash.
+  void expectBlankChipRun(const std::vector<ExpectedImage>& set, const std::string& why = "") {
+    expectTranscript(set, /*blank_chip=*/true, why);
+    expectRecord(set);
+    expectFlash(set);
+  }
+
+  // The lines stand in the console in this order (other text may come between).
+  ::testing::AssertionResult consoleInOrder(const std::vector<std::string>& lines) {
+    size_t at = 0;
+    for (const std::string& line : lines) {
+      const size_t found = pb.console().find(line, at);
+      if (found == std::string::npos)
+        return ::testing::AssertionFailure() << "missing, or out of order: " << escaped(line) << "\nafter byte "
+                                             << at << " of\n" << escaped(pb.console());
+      at = found + line.size();
+    }
+    return ::testing::AssertionSuccess();
   }
 
   // The carried images in partition order, read as the coming run sees them.
@@ -135,7 +165,7 @@ class ProgRun : public ::testing::Test {
     }
   }
 
-  ProgBoard pb;
+  ProgBoard pb{board_};
 };
 
 }  // namespace progtest

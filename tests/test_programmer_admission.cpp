@@ -94,12 +94,8 @@ TEST_P(ProgRefused, MessageCodeAndNothingWrittenForIt) {
       img.code = p.code;
     }
 
-  const board::RunResult r = pb.run();
-  ASSERT_TRUE(r.finished()) << r.describe() << "\n" << pb.console();
-  const std::string want = runTranscript(set, /*blank_chip=*/true);
-  EXPECT_EQ(pb.afterBanner(), want) << p.why << "\n" << firstDifference(want, pb.afterBanner());
-  expectRecord(set);
-  expectFlash(set);
+  ASSERT_TRUE(runToEnd());
+  expectBlankChipRun(set, p.why);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgRefused, ::testing::ValuesIn(kRefused),
@@ -119,12 +115,8 @@ TEST_P(ProgAtLimit, Programmed) {
   pb.dropAll();
   pb.carry(GetParam().slot, makeImage(GetParam().payload, 11));
   const std::vector<ExpectedImage> set = carriedSet();
-  const board::RunResult r = pb.run();
-  ASSERT_TRUE(r.finished()) << r.describe();
-  const std::string want = runTranscript(set, /*blank_chip=*/true);
-  EXPECT_EQ(pb.afterBanner(), want) << firstDifference(want, pb.afterBanner());
-  expectRecord(set);
-  expectFlash(set);
+  ASSERT_TRUE(runToEnd());
+  expectBlankChipRun(set);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgAtLimit,

@@ -63,15 +63,8 @@ TEST_P(ProgFault, EveryWritableImageReadsBackExact) {
     for (int id : p.lost)
       if (img.id == id) img.lost = true, img.code = 1;
 
-  const board::RunResult r = pb.run();
-  ASSERT_TRUE(r.finished()) << r.describe() << "\n" << pb.console();
-  size_t at = 0;
-  for (const std::string& line : p.lines) {
-    const size_t found = pb.console().find(line, at);
-    ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << escaped(line) << "\nafter byte "
-                                        << at << " of\n" << escaped(pb.console());
-    at = found + line.size();
-  }
+  ASSERT_TRUE(runToEnd());
+  ASSERT_TRUE(consoleInOrder(p.lines));
   const bool all_ok = p.lost.empty();
   EXPECT_NE(pb.console().find(all_ok ? kSuccess : kFail), std::string::npos);
   expectRecord(set);

@@ -23,16 +23,9 @@ const std::string kReserve = "Please reserve 1 block for Linux DTB! Linux Kernel
 
 class ProgKernel : public ProgRun {
  protected:
-  void SetUp() override { pb.dropAll(); }
-
-  void expectInOrder(const std::vector<std::string>& lines) {
-    size_t at = 0;
-    for (const std::string& line : lines) {
-      const size_t found = pb.console().find(line, at);
-      ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << escaped(line) << "\nin\n"
-                                          << escaped(pb.console());
-      at = found + line.size();
-    }
+  void SetUp() override {
+    ProgRun::SetUp();
+    pb.dropAll();
   }
 };
 
@@ -55,12 +48,8 @@ TEST_P(ProgKernelTree, KernelProgrammedTreeInLastBlockWhenFound) {
   ASSERT_EQ(set.size(), 1u);
   EXPECT_EQ(set[0].dtb_written.has_value(), p.found) << "the suite's own reading of the tree";
 
-  const board::RunResult r = pb.run();
-  ASSERT_TRUE(r.finished()) << r.describe();
-  const std::string want = runTranscript(set, /*blank_chip=*/true);
-  EXPECT_EQ(pb.afterBanner(), want) << firstDifference(want, pb.afterBanner());
-  expectRecord(set);
-  expectFlash(set);
+  ASSERT_TRUE(runToEnd());
+  expectBlankChipRun(set);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgKernelTree,
@@ -81,12 +70,8 @@ TEST_F(ProgKernel, OneByteOverTheReserveRefused) {
   set[0].dtb_lines.clear();
   set[0].dtb_written.reset();
 
-  const board::RunResult r = pb.run();
-  ASSERT_TRUE(r.finished()) << r.describe();
-  const std::string want = runTranscript(set, /*blank_chip=*/true);
-  EXPECT_EQ(pb.afterBanner(), want) << firstDifference(want, pb.afterBanner());
-  expectRecord(set);
-  expectFlash(set);
+  ASSERT_TRUE(runToEnd());
+  expectBlankChipRun(set);
 }
 
 // The largest kernel that leaves the tree its block.
@@ -95,12 +80,8 @@ TEST_F(ProgKernel, ExactlyTheReserveProgrammed) {
   pb.carry("dtb", makeDtb(2000, 17));
   const std::vector<ExpectedImage> set = carriedSet();
 
-  const board::RunResult r = pb.run();
-  ASSERT_TRUE(r.finished()) << r.describe();
-  const std::string want = runTranscript(set, /*blank_chip=*/true);
-  EXPECT_EQ(pb.afterBanner(), want) << firstDifference(want, pb.afterBanner());
-  expectRecord(set);
-  expectFlash(set);
+  ASSERT_TRUE(runToEnd());
+  expectBlankChipRun(set);
 }
 
 // A tree that does not reach the flash leaves the kernel unbootable: the
@@ -114,10 +95,9 @@ TEST_F(ProgKernel, TreeWriteFailsKernelStillWrittenPartitionFails) {
   set[0].code = 1;
   set[0].dtb_written.reset();  // checked below: the kernel stops short of the tree's block
 
-  const board::RunResult r = pb.run();
-  ASSERT_TRUE(r.finished()) << r.describe();
-  expectInOrder({programLine(7), kCrcOk, kDtbFound, kDtbProgram, format("\r\nerase failed. <block %u>", kTreeBlock),
-                 "\rprogress: 100", kHibernationErase, kFailed, reportLine(7, false), kFail});
+  ASSERT_TRUE(runToEnd());
+  EXPECT_TRUE(consoleInOrder({programLine(7), kCrcOk, kDtbFound, kDtbProgram, format("\r\nerase failed. <block %u>", kTreeBlock),
+                 "\rprogress: 100", kHibernationErase, kFailed, reportLine(7, false), kFail}));
   expectRecord(set);
   const std::vector<uint8_t> kernel = pb.carried("lnx");
   expectImageInRange(pb.chip(), "kernel", kernel, Range{kKernel.start, kKernel.count - 1});
@@ -148,10 +128,9 @@ TEST_P(ProgKernelLongTree, TreeNotWrittenKernelWrittenPartitionFails) {
   std::vector<ExpectedImage> set = carriedSet();
   set[0].code = 1;
 
-  const board::RunResult r = pb.run();
-  ASSERT_TRUE(r.finished()) << r.describe();
-  expectInOrder({programLine(7), kCrcOk, kDtbFound, "\r\ninvalid image length!", "\rprogress: 100",
-                 kHibernationErase, kFailed, reportLine(7, false), kFail});
+  ASSERT_TRUE(runToEnd());
+  EXPECT_TRUE(consoleInOrder({programLine(7), kCrcOk, kDtbFound, "\r\ninvalid image length!", "\rprogress: 100",
+                 kHibernationErase, kFailed, reportLine(7, false), kFail}));
   EXPECT_EQ(pb.console().find(kDtbProgram), std::string::npos);
   expectRecord(set);
   EXPECT_TRUE(erased(pb.chip(), kTreeBlock)) << "the tree's block stays empty";
@@ -182,10 +161,8 @@ TEST_F(ProgKernel, PartitionWithoutBlocksRefused) {
   set[0].code = 2;
   set[0].dtb_lines.clear();
 
-  const board::RunResult r = pb.run();
-  ASSERT_TRUE(r.finished()) << r.describe();
-  const std::string want = runTranscript(set, /*blank_chip=*/true);
-  EXPECT_EQ(pb.afterBanner(), want) << firstDifference(want, pb.afterBanner());
+  ASSERT_TRUE(runToEnd());
+  expectTranscript(set, /*blank_chip=*/true);
   expectRecord(set);
   EXPECT_EQ(divisions_by_zero, 0);
 }

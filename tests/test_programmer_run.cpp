@@ -14,41 +14,43 @@ namespace {
 
 using namespace progtest;
 
+// Drops every slot of the carried set but the kept ones.
+void keepOnly(ProgBoard& pb, const std::vector<std::string>& kept) {
+  for (const Slot& s : kSlots) {
+    bool keep = false;
+    for (const auto& k : kept) keep = keep || k == s.name;
+    if (!keep) pb.drop(s.name);
+  }
+}
+
 TEST_F(ProgRun, CarriedSetOnBlankChip) {
   const std::vector<ExpectedImage> set = carriedSet();
   ASSERT_FALSE(set.empty());
-  const board::RunResult r = pb.run();
-  ASSERT_TRUE(r.finished()) << r.describe() << "\n" << pb.console();
+  ASSERT_TRUE(runToEnd());
 
   const std::string rule(64, '-');
   EXPECT_EQ(pb.console().rfind("\x1b[4l\r\n\r\n" + rule + "\r\n NAND Flash Programming Utility\r\n", 0), 0u)
       << escaped(pb.console(), 0, 200);
-  const std::string want = runTranscript(set, /*blank_chip=*/true);
-  EXPECT_EQ(pb.afterBanner(), want) << firstDifference(want, pb.afterBanner());
-  expectRecord(set);
-  expectFlash(set);
+  expectBlankChipRun(set);
 }
 
 // A second run on a used board finds its bad block table and a valid
 // partition table: nothing is scanned or sanitised, and it ends the same.
 TEST_F(ProgRun, SecondRunOnTheFlashTheFirstLeft) {
   const std::vector<ExpectedImage> set = carriedSet();
-  ASSERT_TRUE(pb.run().finished()) << pb.console();
+  ASSERT_TRUE(runToEnd());
   const SIVO_FWPROG_RESULT_s first = pb.result();
 
   pb.powerCycle();
-  const board::RunResult r = pb.run();
-  ASSERT_TRUE(r.finished()) << r.describe() << "\n" << pb.console();
-  const std::string want = runTranscript(set, /*blank_chip=*/false);
-  EXPECT_EQ(pb.afterBanner(), want) << firstDifference(want, pb.afterBanner());
+  ASSERT_TRUE(runToEnd());
+  expectTranscript(set, /*blank_chip=*/false);
   EXPECT_EQ(std::memcmp(&pb.result(), &first, sizeof first), 0);
   expectFlash(set);
 }
 
 TEST_F(ProgRun, NoImageCarried) {
   pb.dropAll();
-  const board::RunResult r = pb.run();
-  ASSERT_TRUE(r.finished()) << r.describe();
+  ASSERT_TRUE(runToEnd());
   EXPECT_EQ(pb.afterBanner(), kScanBlank + kReportHeading + kSuccess + kClosing);
   expectRecord({});
   for (int id = 0; id < 10; ++id) expectRangeErased(pb.chip(), partitionName(id), kBlankLayout[id]);
@@ -65,19 +67,11 @@ void PrintTo(const Subset& p, std::ostream* os) { *os << p.name; }
 class ProgSubset : public ProgRun, public ::testing::WithParamInterface<Subset> {};
 
 TEST_P(ProgSubset, OnlyTheCarriedImagesAreProgrammed) {
-  for (const Slot& s : kSlots) {
-    bool keep = false;
-    for (const auto& k : GetParam().kept) keep = keep || k == s.name;
-    if (!keep) pb.drop(s.name);
-  }
+  keepOnly(pb, GetParam().kept);
   const std::vector<ExpectedImage> set = carriedSet();
   ASSERT_EQ(set.size(), GetParam().kept.size()) << "sample set lacks an image of this subset";
-  const board::RunResult r = pb.run();
-  ASSERT_TRUE(r.finished()) << r.describe();
-  const std::string want = runTranscript(set, /*blank_chip=*/true);
-  EXPECT_EQ(pb.afterBanner(), want) << firstDifference(want, pb.afterBanner());
-  expectRecord(set);
-  expectFlash(set);
+  ASSERT_TRUE(runToEnd());
+  expectBlankChipRun(set);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -110,17 +104,11 @@ TEST_P(ProgHibernation, StoredImageErasedOnlyAfterSystemOrKernel) {
   std::vector<uint8_t> page(G::kPageBytes, 0xff);
   for (uint32_t i = 0; i < G::kMain; ++i) page[i] = static_cast<uint8_t>(i * 7);
   for (uint32_t block : {hib.start, hib.start + 100, hib.start + hib.count - 1}) pb.chip().writeRaw(block, 0, page.data());
-  for (const Slot& s : kSlots) {
-    bool keep = false;
-    for (const auto& k : GetParam().kept) keep = keep || k == s.name;
-    if (!keep) pb.drop(s.name);
-  }
+  keepOnly(pb, GetParam().kept);
   const std::vector<ExpectedImage> set = carriedSet();
 
-  const board::RunResult r = pb.run();
-  ASSERT_TRUE(r.finished()) << r.describe();
-  const std::string want = runTranscript(set, /*blank_chip=*/true);
-  EXPECT_EQ(pb.afterBanner(), want) << firstDifference(want, pb.afterBanner());
+  ASSERT_TRUE(runToEnd());
+  expectTranscript(set, /*blank_chip=*/true);
   for (uint32_t block : {hib.start, hib.start + 100, hib.start + hib.count - 1})
     EXPECT_EQ(erased(pb.chip(), block), GetParam().erased) << "block " << block;
 }
