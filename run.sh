@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Builds the utility and runs it on the emulated board: the console appears
 # here, the outcome and the result record on standard error.
+#
+# The NAND array is kept in build/nand.bin between runs, so a second run
+# reprograms a used board, as it would on a real one. Remove that file to
+# start again from a blank chip. Further arguments go to boardsim (fault
+# options, --result FILE).
 set -euo pipefail
 # A relative image directory is taken from where the script was started.
 if [ -n "${FWPROG_IMAGES_DIR:-}" ]; then FWPROG_IMAGES_DIR="$(realpath -m "$FWPROG_IMAGES_DIR")"; fi
@@ -8,4 +13,4 @@ cd "$(dirname "$0")"
 source tools/setup.sh
 fwprog_install_packages
 fwprog_build
-exec build/bin/boardsim "$@" build/fw/fwprog.bin
+exec build/bin/boardsim --nand build/nand.bin "$@" build/fw/fwprog.bin

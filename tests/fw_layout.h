@@ -91,9 +91,11 @@ constexpr uint32_t gpioReg(unsigned group, uint32_t offset) { return kGpioBase[g
 constexpr uint32_t kRtcPullEnable = RtcPwc::kPage + RtcPwc::kPullEnable,
                    kRtcPullDirection = RtcPwc::kPage + RtcPwc::kPullDirection;
 
-// Registers whose offsets the models keep to themselves so far; here once
-// until the models publish them.
-constexpr uint32_t kUartIntEnable = 0x04, kUartLineCtrl = 0x0c, kUartModemCtrl = 0x10;
+// The console UART's registers, as offsets in its block.
+constexpr uint32_t kUartIntEnable = Uart::kIer, kUartLineCtrl = Uart::kLcr, kUartModemCtrl = Uart::kMcr;
+
+// Clock-block registers whose offsets the model keeps to itself so far; here
+// once until it publishes them.
 constexpr uint32_t kRctUartDivider = 0x38;        // UART clock divider
 constexpr uint32_t kRctAudioExtClkCtrl = 0x0a8;   // the audio clock comes from outside
 constexpr uint32_t kRctHdmiRefClkCtrl = 0x0ac;    // the HDMI PLL's reference is external

@@ -7,6 +7,7 @@
 #include <bitset>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "bch.h"
@@ -66,7 +67,11 @@ TEST_P(BchCorrectable, RandomPositionsDecodeToOriginal) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(ZeroToSix, BchCorrectable, ::testing::Range(0u, 7u));
+std::string errorCountName(const ::testing::TestParamInfo<unsigned>& info) {
+  return std::to_string(info.param) + "Errors";
+}
+
+INSTANTIATE_TEST_SUITE_P(ZeroToSix, BchCorrectable, ::testing::Range(0u, 7u), errorCountName);
 
 class BchUncorrectable : public ::testing::TestWithParam<unsigned> {};
 
@@ -86,7 +91,7 @@ TEST_P(BchUncorrectable, ReportedAndLeftAsGiven) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SevenAndMore, BchUncorrectable,
-                         ::testing::Values(7u, 8u, 9u, 12u, 13u, 20u, 64u));
+                         ::testing::Values(7u, 8u, 9u, 12u, 13u, 20u, 64u), errorCountName);
 
 // ---------------------------------------------------------------------------
 
@@ -94,6 +99,7 @@ struct PlacedErrors {
   const char* name;
   std::vector<unsigned> positions;
 };
+void PrintTo(const PlacedErrors& p, std::ostream* os) { *os << p.name; }
 
 class BchPlacedErrors : public ::testing::TestWithParam<PlacedErrors> {};
 
@@ -194,6 +200,10 @@ struct OutOfRange {
   unsigned degree;
   unsigned inRangeErrors;
 };
+std::string nameOf(const OutOfRange& p) {
+  return "Degree" + std::to_string(p.degree) + "With" + std::to_string(p.inRangeErrors) + "Errors";
+}
+void PrintTo(const OutOfRange& p, std::ostream* os) { *os << nameOf(p); }
 
 class BchBeyondShortenedLength : public ::testing::TestWithParam<OutOfRange> {};
 
@@ -214,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OutOfRange{kCodeBits, 0}, OutOfRange{kCodeBits + 1, 0},
                       OutOfRange{6000, 0}, OutOfRange{Bch6::kFieldOrder - 1, 0},
                       OutOfRange{kCodeBits, 5}, OutOfRange{7000, 3},
-                      OutOfRange{Bch6::kFieldOrder - 1, 5}));
+                      OutOfRange{Bch6::kFieldOrder - 1, 5}),
+    [](const auto& info) { return nameOf(info.param); });
 
 // The test's own construction is only meaningful if a monomial inside the
 // shortened range, built the same way, is a correctable single error.

@@ -2,17 +2,17 @@
 // option, good ones arm the chip's faults, and --nand carries the array from
 // a dump into the run and back out, also when the run does not finish.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "board.h"
 #include "fio.h"
+#include "fw_fixture.h"
 #include "host_util.h"
 #include "nand_chip.h"
 #include "nand_ctrl.h"
@@ -25,27 +25,31 @@ using board::NandChip;
 using G = board::NandGeometry;
 
 using fwtest::Exec;
-
-Exec run(const std::string& cmd) { return fwtest::runCommand(cmd); }
-
-std::string boardsim() { return std::string(FWPROG_BIN_DIR) + "/boardsim"; }
-
-using TempDir = fwtest::TempDir;
+using fwtest::runBoardsim;
+using fwtest::TempDir;
 
 // ---------------------------------------------------------------------------
 // Malformed values: status 64, a message naming the option, before any run.
 // "@" stands for a scratch directory.
 
-class NandUsage : public ::testing::TestWithParam<const char*> {};
+struct UsageCase {
+  const char* name;
+  const char* args;
+};
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name << " '" << c.args << "'"; }
+
+std::string usageName(const ::testing::TestParamInfo<UsageCase>& info) { return info.param.name; }
+
+class NandUsage : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(NandUsage, RejectedWithStatus64NamingTheOption) {
   TempDir tmp("fwprog-boardsim-nand");
-  std::string args = GetParam();
+  std::string args = GetParam().args;
   for (size_t at; (at = args.find('@')) != std::string::npos;) args.replace(at, 1, tmp.path(""));
   {
     std::ofstream(tmp.path("short.nand")) << "not a dump";
   }
-  const Exec e = run(boardsim() + " " + args + " 2>&1");
+  const Exec e = runBoardsim(args + " 2>&1");
   EXPECT_EQ(e.status, 64) << e.out;
   const std::string option = args.substr(0, args.find(' '));
   EXPECT_NE(e.out.find(option), std::string::npos) << e.out;
@@ -54,49 +58,50 @@ TEST_P(NandUsage, RejectedWithStatus64NamingTheOption) {
 
 #define IMAGE " " FWPROG_BIN
 INSTANTIATE_TEST_SUITE_P(Table, NandUsage, ::testing::Values(
-    "--nand",
-    "--nand @/no/such/dir/x.nand" IMAGE,
-    "--nand @/short.nand" IMAGE,
-    "--nand @/a.nand --nand @/b.nand" IMAGE,
-    "--factory-bad",
-    "--factory-bad x" IMAGE,
-    "--factory-bad 4096" IMAGE,
-    "--factory-bad 1,,2" IMAGE,
-    "--factory-bad 1," IMAGE,
-    "--factory-bad -1" IMAGE,
-    "--factory-bad 1:2" IMAGE,
-    "--factory-bad 0x" IMAGE,
-    "--fail-program" IMAGE,
-    "--fail-program 5" IMAGE,
-    "--fail-program 5:64" IMAGE,
-    "--fail-program 4096:0" IMAGE,
-    "--fail-program 1:2:3" IMAGE,
-    "--fail-program 1:x" IMAGE,
-    "--fail-program :1" IMAGE,
-    "--fail-erase 4096" IMAGE,
-    "--fail-erase 0x1000" IMAGE,
-    "--fail-erase ''" IMAGE,
-    "--fail-erase 99999999999999999999" IMAGE,
-    "--fail-erase 1.5" IMAGE,
-    "--flip 1:2:4:1" IMAGE,
-    "--flip 1:2:3:0" IMAGE,
-    "--flip 1:2:3" IMAGE,
-    "--flip 1:64:0:1" IMAGE,
-    "--flip 4096:0:0:1" IMAGE,
-    "--flip 1:2:3:1:5" IMAGE,
-    "--flip 1:2:3:-1" IMAGE,
-    "--dma-error" IMAGE,
-    "--dma-error 5" IMAGE,
-    "--dma-error 4096:0" IMAGE,
-    "--dma-error 1:64" IMAGE,
-    "--write-protect=1" IMAGE));
+    UsageCase{"NandWithoutFile", "--nand"},
+    UsageCase{"NandInAMissingDirectory", "--nand @/no/such/dir/x.nand" IMAGE},
+    UsageCase{"NandFileOfTheWrongSize", "--nand @/short.nand" IMAGE},
+    UsageCase{"NandGivenTwice", "--nand @/a.nand --nand @/b.nand" IMAGE},
+    UsageCase{"FactoryBadWithoutValue", "--factory-bad"},
+    UsageCase{"FactoryBadNotANumber", "--factory-bad x" IMAGE},
+    UsageCase{"FactoryBadBlockPastTheDevice", "--factory-bad 4096" IMAGE},
+    UsageCase{"FactoryBadEmptyListItem", "--factory-bad 1,,2" IMAGE},
+    UsageCase{"FactoryBadTrailingComma", "--factory-bad 1," IMAGE},
+    UsageCase{"FactoryBadNegative", "--factory-bad -1" IMAGE},
+    UsageCase{"FactoryBadWithAPage", "--factory-bad 1:2" IMAGE},
+    UsageCase{"FactoryBadHexPrefixOnly", "--factory-bad 0x" IMAGE},
+    UsageCase{"FailProgramTakesTheImageAsValue", "--fail-program" IMAGE},
+    UsageCase{"FailProgramWithoutPage", "--fail-program 5" IMAGE},
+    UsageCase{"FailProgramPagePastTheBlock", "--fail-program 5:64" IMAGE},
+    UsageCase{"FailProgramBlockPastTheDevice", "--fail-program 4096:0" IMAGE},
+    UsageCase{"FailProgramThreeFields", "--fail-program 1:2:3" IMAGE},
+    UsageCase{"FailProgramPageNotANumber", "--fail-program 1:x" IMAGE},
+    UsageCase{"FailProgramEmptyBlock", "--fail-program :1" IMAGE},
+    UsageCase{"FailEraseBlockPastTheDevice", "--fail-erase 4096" IMAGE},
+    UsageCase{"FailEraseHexBlockPastTheDevice", "--fail-erase 0x1000" IMAGE},
+    UsageCase{"FailEraseEmpty", "--fail-erase ''" IMAGE},
+    UsageCase{"FailEraseOverflow", "--fail-erase 99999999999999999999" IMAGE},
+    UsageCase{"FailEraseFraction", "--fail-erase 1.5" IMAGE},
+    UsageCase{"FlipSectorPastThePage", "--flip 1:2:4:1" IMAGE},
+    UsageCase{"FlipNoBits", "--flip 1:2:3:0" IMAGE},
+    UsageCase{"FlipWithoutCount", "--flip 1:2:3" IMAGE},
+    UsageCase{"FlipPagePastTheBlock", "--flip 1:64:0:1" IMAGE},
+    UsageCase{"FlipBlockPastTheDevice", "--flip 4096:0:0:1" IMAGE},
+    UsageCase{"FlipFiveFields", "--flip 1:2:3:1:5" IMAGE},
+    UsageCase{"FlipNegativeCount", "--flip 1:2:3:-1" IMAGE},
+    UsageCase{"DmaErrorTakesTheImageAsValue", "--dma-error" IMAGE},
+    UsageCase{"DmaErrorWithoutPage", "--dma-error 5" IMAGE},
+    UsageCase{"DmaErrorBlockPastTheDevice", "--dma-error 4096:0" IMAGE},
+    UsageCase{"DmaErrorPagePastTheBlock", "--dma-error 1:64" IMAGE},
+    UsageCase{"WriteProtectTakesNoValue", "--write-protect=1" IMAGE}),
+    usageName);
 
 TEST(NandOptions, BoundaryValuesAreAcceptedAndTheRunStarts) {
-  const Exec e = run(boardsim() +
-                     " --factory-bad 0,4095 --factory-bad 0x10 --fail-program 4095:63"
-                     " --fail-program 0:0 --fail-erase 0 --flip 4095:63:3:7 --flip 0:0:0:1"
-                     " --dma-error 4095:63 --write-protect --dma-error 0:0"
-                     " --max-instructions 100" IMAGE " 2>&1");
+  const Exec e = runBoardsim(
+      "--factory-bad 0,4095 --factory-bad 0x10 --fail-program 4095:63"
+      " --fail-program 0:0 --fail-erase 0 --flip 4095:63:3:7 --flip 0:0:0:1"
+      " --dma-error 4095:63 --write-protect --dma-error 0:0"
+      " --max-instructions 100" IMAGE " 2>&1");
   EXPECT_EQ(e.status, 2) << "the budget stops it; no usage error\n" << e.out;
 }
 
@@ -119,7 +124,6 @@ TEST(NandOptions, FaultsReachTheChip) {
   EXPECT_EQ(dma[0].block, 3u);
   EXPECT_EQ(dma[0].page, 4u);
   EXPECT_FALSE(dma[0].once);
-  chip.setWriteProtect(false);  // the controller drives the line; the chip alone obeys this
 
   for (uint32_t b : {4u, 32u, 7u}) {
     EXPECT_TRUE(chip.isFactoryBad(b)) << b;
@@ -143,6 +147,9 @@ TEST(NandOptions, FaultsReachTheChip) {
   chip.read(2, 1, out.data(), true, &ecc);
   EXPECT_EQ(ecc.failedSectorMask, 1u << 3) << "7 flips in sector 3";
   EXPECT_EQ(ecc.correctedSectorMask, 1u << 0) << "2 flips in sector 0";
+  // Driving the chip straight at its faults breaks its rules on purpose:
+  // block 7 is factory-bad, and page 1 of block 2 takes a non-0xFF marker byte.
+  EXPECT_EQ(chip.violations().size(), 2u);
 }
 
 // ---------------------------------------------------------------------------
@@ -153,17 +160,15 @@ TEST(NandDump, LoadedAndSavedBackWhenTheRunDoesNotFinish) {
   TempDir tmp("fwprog-boardsim-nand");
   const std::string dump = tmp.path("flash.nand");
   NandChip expected;
-  std::mt19937 rng(42);
+  uint32_t seed = 42;
   for (const auto& [b, p] : std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {1234, 17}, {4095, 63}}) {
-    std::array<uint8_t, G::kPageBytes> page;
-    for (auto& x : page) x = static_cast<uint8_t>(rng());
-    expected.writeRaw(b, p, page.data());
+    expected.writeRaw(b, p, fwtest::randomBytes(G::kPageBytes, seed++).data());
   }
   std::string err;
   ASSERT_TRUE(expected.save(dump, &err)) << err;
 
-  const Exec e = run(boardsim() + " --nand " + dump + " --factory-bad 9 --max-instructions 100" +
-                     IMAGE + " 2>&1 >/dev/null");
+  const Exec e = runBoardsim("--nand " + dump + " --factory-bad 9 --max-instructions 100" +
+                             IMAGE + " 2>&1 >/dev/null");
   EXPECT_EQ(e.status, 2) << e.out;
 
   expected.markFactoryBad(9);
@@ -176,8 +181,8 @@ TEST(NandDump, LoadedAndSavedBackWhenTheRunDoesNotFinish) {
 TEST(NandDump, MissingFileStartsBlankAndIsWritten) {
   TempDir tmp("fwprog-boardsim-nand");
   const std::string dump = tmp.path("new.nand");
-  const Exec e = run(boardsim() + " --nand " + dump + " --max-instructions 100" + IMAGE +
-                     " 2>&1 >/dev/null");
+  const Exec e = runBoardsim("--nand " + dump + " --max-instructions 100" + IMAGE +
+                             " 2>&1 >/dev/null");
   EXPECT_EQ(e.status, 2) << e.out;
   ASSERT_TRUE(fs::exists(dump));
   EXPECT_EQ(fs::file_size(dump), G::kDeviceBytes);

@@ -7,10 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "bch.h"
 #include "host_util.h"
-#include "fio.h"
-#include "nand_ctrl.h"
+#include "nand_board_fixture.h"
 #include "test_flash_driver.h"
 
 namespace {
@@ -18,6 +16,7 @@ namespace {
 using board::Board;
 using board::NandChip;
 using board::NandGeometry;
+using fwtest::applyParity;
 using fwtest::FirmwareTest;
 using fwtest::randomBytes;
 using namespace flashtest;
@@ -36,21 +35,15 @@ struct Outcome {
 
 // A board with the flash path up as main leaves it and the device set up as
 // the bring-up does; transfers run in the order the page layer runs them.
-class FlashPath : public FirmwareTest {
+class FlashPath : public fwtest::NandBoardTest {
  protected:
   void SetUp() override {
-    FirmwareTest::SetUp();
-    nand_ = b().device<board::NandCtrl>();
-    fio_ = b().device<board::FlashIo>();
-    ASSERT_NE(nand_, nullptr);
-    ASSERT_NE(fio_, nullptr);
-    call("SivoRTSL_I2sEnableFdma");
-    call("SivoRTSL_FioResetAll");
-    call("SivoRTSL_FioExitRandomMode");
+    NandBoardTest::SetUp();
+    if (HasFatalFailure()) return;
+    startFlashPath();
     setUpLinkedDevice(b());
   }
 
-  NandChip& chip() { return nand_->chip(); }
   Fw fw() { return Fw(b()); }
 
   static uint32_t addrOf(uint32_t block, uint32_t page) { return (block * 64 + page) * kMain; }
@@ -102,29 +95,9 @@ class FlashPath : public FirmwareTest {
     o->fdma = static_cast<int>(call("SivoRTSL_FDmaParseStatus"));
   }
 
-  std::vector<uint8_t> cells(uint32_t block, uint32_t page) {
-    std::vector<uint8_t> c(kPageBytes);
-    chip().readRaw(block, page, c.data());
-    return c;
-  }
-
   static bool hasMain(uint32_t area) { return area == 0 || area == 2 || area == 4; }
   static bool hasSpare(uint32_t area) { return area == 1 || area == 3 || area == 4; }
-
-  board::NandCtrl* nand_ = nullptr;
-  board::FlashIo* fio_ = nullptr;
 };
-
-// The cells of a page programmed with BCH: slot bytes 6-15 of each sector
-// hold the parity over the sector's 512 main bytes and slot bytes 0-5.
-void applyParity(std::vector<uint8_t>& page) {
-  for (uint32_t s = 0; s < 4; ++s) {
-    uint8_t data[board::Bch6::kDataBytes];
-    std::memcpy(data, &page[512 * s], 512);
-    std::memcpy(data + 512, &page[kMain + 16 * s], 6);
-    board::bch6().encode(data, &page[kMain + 16 * s + 6]);
-  }
-}
 
 // ---------------------------------------------------------------- transfers
 

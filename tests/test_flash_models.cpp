@@ -6,21 +6,26 @@
 
 #include <array>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "bch.h"
 #include "board.h"
+#include "board_fixture.h"
 #include "fdma.h"
 #include "fio.h"
+#include "fw_layout.h"
+#include "host_util.h"
 #include "i2s.h"
 #include "nand_chip.h"
 #include "nand_ctrl.h"
+#include "rct.h"
 
 namespace board {
 namespace {
 
+using namespace fwlayout;
+using fwtest::randomBytes;
 using G = NandGeometry;
 using Bytes = std::vector<uint8_t>;
 
@@ -38,12 +43,9 @@ constexpr uint32_t kDone = FlashDma::kDone | FlashDma::kDescDmaDone | FlashDma::
 constexpr uint32_t kMainDescAddr = 0x1f00000, kSpareDescAddr = 0x1f00020;
 constexpr uint32_t kMainRptAddr = 0x1f00040, kSpareRptAddr = 0x1f00044;
 
-Bytes randomBytes(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes b(n);
-  for (auto& x : b) x = static_cast<uint8_t>(rng());
-  return b;
-}
+// The first address past the main areas of the whole device; an address past RAM.
+constexpr uint64_t kDeviceMainBytes = uint64_t{G::kBlocks} * G::kPagesPerBlock * G::kMain;
+constexpr uint32_t kOutsideRam = Board::kRamSize + 0x1000000;
 
 uint64_t pageAddr(uint32_t block, uint32_t page) {
   return (uint64_t{block} * G::kPagesPerBlock + page) * G::kMain;
@@ -61,6 +63,7 @@ struct Request {
   uint32_t fioDsm = kDsmWord, fdmaDsm = kDsmWord;
   uint32_t nandCtrl = 0;  // 0: the driver's read or program control word
   uint32_t extCtrl = 0;   // the NAND controller's ExtCtrl
+  bool bch8 = false;      // FioCtrl asks for 8-bit BCH
 };
 
 // Completion words, read and cleared in the driver's order.
@@ -69,39 +72,26 @@ struct Completion {
   uint32_t mainStatus, spareStatus, eccRpt, dmaStatus, nandInt, nandStatus;
 };
 
-class FlashPath : public ::testing::Test {
+class FlashPath : public fwtest::BoardTest {
  protected:
   void SetUp() override {
     // Start-up: flash DMA enabled in the I2S block, then device set-up's
     // BCH-on writes.
-    wr(I2s::kBase + I2s::kBitmuxMode24, rd(I2s::kBase + I2s::kBitmuxMode24) & ~0xAu);
+    wr(kI2sMode, rd(kI2sMode) & ~0xAu);
     setBch(true);
   }
 
-  void TearDown() override {
-    if (expect_no_violations_) EXPECT_TRUE(b_.violations().empty()) << violationText();
-  }
-
-  std::string violationText() const {
-    std::string text;
-    for (const auto& v : b_.violations()) text += v + "\n";
-    return text;
-  }
-
-  void wr(uint32_t addr, uint32_t value) { b_.writeRegister(addr, value); }
-  uint32_t rd(uint32_t addr) { return b_.readRegister(addr); }
-  uint32_t fioReg(uint32_t off) { return rd(FlashIo::kBase + off); }
-  uint32_t nandReg(uint32_t off) { return rd(NandCtrl::kBase + off); }
-  uint32_t fdmaReg(uint32_t off) { return rd(FlashDma::kBase + off); }
+  void wr(uint32_t addr, uint32_t value) { b().writeRegister(addr, value); }
+  uint32_t rd(uint32_t addr) { return b().readRegister(addr); }
 
   void setBch(bool on) {
-    const uint32_t ctrl = fioReg(FlashIo::kFioCtrl);
+    const uint32_t ctrl = rd(kFioCtrl);
     if (on) {
-      wr(FlashIo::kBase + FlashIo::kDsmCtrl, kDsmWord);
-      wr(FlashIo::kBase + FlashIo::kFioCtrl, (ctrl | 0x54) & ~0x20u);
-      wr(FlashDma::kBase + FlashDma::kDsmCtrl, kDsmWord);
+      wr(kFioDsmCtrl, kDsmWord);
+      wr(kFioCtrl, (ctrl | 0x54) & ~0x20u);
+      wr(kFdmaDsmCtrl, kDsmWord);
     } else {
-      wr(FlashIo::kBase + FlashIo::kFioCtrl, (ctrl | 0x10) & ~0x6Cu);
+      wr(kFioCtrl, (ctrl | 0x10) & ~0x6Cu);
     }
   }
 
@@ -111,7 +101,7 @@ class FlashPath : public ::testing::Test {
     r.program = program;
     r.addr = addr;
     r.byteCount = pages * G::kPageBytes;
-    const uint32_t fifo = FlashDma::kFifoBase;
+    const uint32_t fifo = kFifo;
     r.main = {program ? main_buf : fifo, program ? fifo : main_buf, 0, kMainRptAddr,
               pages * G::kMain, program ? kProgramDescCtrl : kReadDescCtrl};
     r.spare = {program ? spare_buf : fifo, program ? fifo : spare_buf, 0, kSpareRptAddr,
@@ -120,43 +110,44 @@ class FlashPath : public ::testing::Test {
   }
 
   void putDescriptor(uint32_t addr, const DmaDescriptor& d) {
-    if (!b_.inRam(addr, DmaDescriptor::kBytes)) return;
+    if (!b().inRam(addr, DmaDescriptor::kBytes)) return;
     const uint32_t w[6] = {d.src, d.dest, d.next, d.status, d.size, d.ctrl};
-    b_.writeBytes(addr, w, sizeof w);
+    b().writeBytes(addr, w, sizeof w);
   }
 
   // The driver's order: NAND control word, descriptors, arming, DmaAddr,
   // then DmaCtrl, whose write starts the transfer.
   void start(const Request& r) {
-    wr(NandCtrl::kBase + NandCtrl::kInterrupt, nandReg(NandCtrl::kInterrupt) & ~1u);
+    wr(kNandInt, rd(kNandInt) & ~1u);
     const uint32_t hi = static_cast<uint32_t>(r.addr >> 32) & 3;
     const uint32_t ctrl = r.nandCtrl ? r.nandCtrl : r.program ? kProgramCtrl : kReadCtrl;
-    wr(NandCtrl::kBase + NandCtrl::kCtrl, ctrl | (hi << 28));
-    wr(NandCtrl::kBase + NandCtrl::kExtCtrl, r.extCtrl);
-    wr(FlashIo::kBase + FlashIo::kDsmCtrl, r.fioDsm);
-    wr(FlashDma::kBase + FlashDma::kDsmCtrl, r.fdmaDsm);
+    wr(kNandCtrl, ctrl | (hi << NandCtrl::kCtrlAddressHiShift));
+    wr(kNandExtCtrl, r.extCtrl);
+    if (r.bch8) wr(kFioCtrl, rd(kFioCtrl) | FlashIo::kBch8Bits);
+    wr(kFioDsmCtrl, r.fioDsm);
+    wr(kFdmaDsmCtrl, r.fdmaDsm);
     putDescriptor(kMainDescAddr, r.main);
     putDescriptor(kSpareDescAddr, r.spare);
-    wr(FlashDma::kBase + FlashDma::kMainStatus, 0);
-    wr(FlashDma::kBase + FlashDma::kSpareStatus, 0);
-    wr(FlashDma::kBase + FlashDma::kMainDesc, r.mainDescAddr);
-    wr(FlashDma::kBase + FlashDma::kSpareDesc, r.spareDescAddr);
-    if (r.arm) wr(FlashDma::kBase + FlashDma::kMainCtrl, 0xC0000000);
-    wr(FlashIo::kBase + FlashIo::kDmaAddr, static_cast<uint32_t>(r.addr));
-    const uint32_t n = r.byteCount & 0x3FFFFF;
-    wr(FlashIo::kBase + FlashIo::kDmaCtrl, (r.program ? 0xC6C00000 : 0x86800000) | n);
+    wr(kFdmaMainStatus, 0);
+    wr(kFdmaSpareStatus, 0);
+    wr(kFdmaMainDesc, r.mainDescAddr);
+    wr(kFdmaSpareDesc, r.spareDescAddr);
+    if (r.arm) wr(kFdmaMainCtrl, 0xC0000000);
+    wr(kFioDmaAddr, static_cast<uint32_t>(r.addr));
+    const uint32_t n = r.byteCount & FlashIo::kTxByteCountMask;
+    wr(kFioDmaCtrl, (r.program ? 0xC6C00000 : 0x86800000) | n);
   }
 
   // The driver's waits: poll a done flag until it rises (bounded here).
   bool waitIrq() {
-    for (unsigned i = 0; i <= b_.flashCompletionPolls(); ++i) {
-      if (fdmaReg(FlashDma::kIrqStatus) & 1) return true;
+    for (unsigned i = 0; i <= b().flashCompletionPolls(); ++i) {
+      if (rd(kFdmaIrqStatus) & 1) return true;
     }
     return false;
   }
   bool waitNand() {
-    for (unsigned i = 0; i <= b_.flashCompletionPolls(); ++i) {
-      if (nandReg(NandCtrl::kInterrupt) & NandCtrl::kCmdDoneInt) return true;
+    for (unsigned i = 0; i <= b().flashCompletionPolls(); ++i) {
+      if (rd(kNandInt) & NandCtrl::kCmdDoneInt) return true;
     }
     return false;
   }
@@ -166,19 +157,19 @@ class FlashPath : public ::testing::Test {
   Completion complete() {
     Completion c{};
     c.irqBefore = waitIrq() ? 1 : 0;
-    c.mainStatus = fdmaReg(FlashDma::kMainStatus);
-    wr(FlashDma::kBase + FlashDma::kMainStatus, 0);
-    c.spareStatus = fdmaReg(FlashDma::kSpareStatus);
-    wr(FlashDma::kBase + FlashDma::kSpareStatus, 0);
-    c.irqAfter = fdmaReg(FlashDma::kIrqStatus);
-    c.eccRpt = fioReg(FlashIo::kEccRpt);
-    wr(FlashIo::kBase + FlashIo::kEccRpt, 0);
-    c.dmaStatus = fioReg(FlashIo::kDmaStatus);
-    wr(FlashIo::kBase + FlashIo::kDmaStatus, 0);
-    c.nandInt = nandReg(NandCtrl::kInterrupt);
-    wr(NandCtrl::kBase + NandCtrl::kInterrupt, c.nandInt & ~1u);
-    EXPECT_EQ(nandReg(NandCtrl::kCommand) & 0xF, 0u) << "no command pending after a transfer";
-    c.nandStatus = nandReg(NandCtrl::kStatus);
+    c.mainStatus = rd(kFdmaMainStatus);
+    wr(kFdmaMainStatus, 0);
+    c.spareStatus = rd(kFdmaSpareStatus);
+    wr(kFdmaSpareStatus, 0);
+    c.irqAfter = rd(kFdmaIrqStatus);
+    c.eccRpt = rd(kFioEccRpt);
+    wr(kFioEccRpt, 0);
+    c.dmaStatus = rd(kFioDmaStatus);
+    wr(kFioDmaStatus, 0);
+    c.nandInt = rd(kNandInt);
+    wr(kNandInt, c.nandInt & ~1u);
+    EXPECT_EQ(rd(kNandCmd) & 0xF, 0u) << "no command pending after a transfer";
+    c.nandStatus = rd(kNandStatus);
     return c;
   }
 
@@ -189,17 +180,17 @@ class FlashPath : public ::testing::Test {
   }
 
   uint32_t command(uint32_t ctrl, uint32_t cmd_word) {
-    wr(NandCtrl::kBase + NandCtrl::kInterrupt, 0);
-    if (ctrl) wr(NandCtrl::kBase + NandCtrl::kCtrl, ctrl);
-    wr(NandCtrl::kBase + NandCtrl::kCommand, cmd_word);
+    wr(kNandInt, 0);
+    if (ctrl) wr(kNandCtrl, ctrl);
+    wr(kNandCmd, cmd_word);
     EXPECT_TRUE(waitNand()) << "command done";
-    EXPECT_EQ(nandReg(NandCtrl::kCommand) & 0xF, 0u) << "command code returns to 0";
-    return nandReg(NandCtrl::kStatus);
+    EXPECT_EQ(rd(kNandCmd) & 0xF, 0u) << "command code returns to 0";
+    return rd(kNandStatus);
   }
 
   uint32_t erase(uint32_t block, uint32_t ctrl = kEraseCtrl) {
     const uint32_t addr = static_cast<uint32_t>(pageAddr(block, 0));
-    wr(FlashIo::kBase + FlashIo::kDmaAddr, addr);
+    wr(kFioDmaAddr, addr);
     return command(ctrl, addr | NandCtrl::kCmdErase);
   }
 
@@ -209,11 +200,9 @@ class FlashPath : public ::testing::Test {
     return p;
   }
 
-  NandChip& chip() { return b_.nandChip(); }
-  FlashIo& fio() { return *b_.device<FlashIo>(); }
+  NandChip& chip() { return b().nandChip(); }
+  FlashIo& fio() { return *b().device<FlashIo>(); }
 
-  Board b_;
-  bool expect_no_violations_ = true;
 };
 
 // The parity an ECC program stores in slot bytes 6-15 of each sector.
@@ -241,6 +230,7 @@ struct TransferCase {
   Shape shape;
   bool ecc;
 };
+void PrintTo(const TransferCase& c, std::ostream* os) { *os << c.name; }
 
 class SplitTransfer : public FlashPath, public ::testing::WithParamInterface<TransferCase> {};
 
@@ -251,7 +241,7 @@ TEST_P(SplitTransfer, ProgramLandsInTheCellsAndReadsBack) {
                                                    : randomBytes(n * G::kMain, 1);
   const Bytes spare = tc.shape == Shape::kMainOnly ? Bytes(n * G::kSpare, 0xFF)
                                                    : randomBytes(n * G::kSpare, 2);
-  const uint32_t main_buf = b_.putBytes(main), spare_buf = b_.putBytes(spare);
+  const uint32_t main_buf = b().putBytes(main), spare_buf = b().putBytes(spare);
   setBch(tc.ecc);
 
   const Completion p = transfer(true, pageAddr(block, first), n, main_buf, spare_buf);
@@ -263,8 +253,8 @@ TEST_P(SplitTransfer, ProgramLandsInTheCellsAndReadsBack) {
   EXPECT_EQ(p.eccRpt, 0u);
   EXPECT_EQ(p.nandInt & 1, 1u);
   EXPECT_EQ(p.nandStatus, NandStatus::kOk);
-  EXPECT_EQ(b_.read32(kMainRptAddr), p.mainStatus) << "report word";
-  EXPECT_EQ(b_.read32(kSpareRptAddr), p.spareStatus);
+  EXPECT_EQ(b().read32(kMainRptAddr), p.mainStatus) << "report word";
+  EXPECT_EQ(b().read32(kSpareRptAddr), p.spareStatus);
 
   std::vector<Bytes> stored_spare;
   for (uint32_t i = 0; i < n; ++i) {
@@ -278,16 +268,16 @@ TEST_P(SplitTransfer, ProgramLandsInTheCellsAndReadsBack) {
   }
   EXPECT_TRUE(cells(block, first + n) == cells(block, 63)) << "the next page stays erased";
 
-  const uint32_t rmain = b_.alloc(n * G::kMain), rspare = b_.alloc(n * G::kSpare);
+  const uint32_t rmain = b().alloc(n * G::kMain), rspare = b().alloc(n * G::kSpare);
   const Completion r = transfer(false, pageAddr(block, first), n, rmain, rspare);
   EXPECT_EQ(r.mainStatus, kDone | n * G::kMain);
   EXPECT_EQ(r.spareStatus, kDone | n * G::kSpare);
   EXPECT_EQ(r.dmaStatus, FlashIo::kDmaDone | n * G::kPageBytes);
   EXPECT_EQ(r.eccRpt, 0u) << "a clean page decodes without correction";
   EXPECT_EQ(r.nandStatus, NandStatus::kOk);
-  EXPECT_EQ(b_.bytes(rmain, n * G::kMain), main);
+  EXPECT_EQ(b().bytes(rmain, n * G::kMain), main);
   for (uint32_t i = 0; i < n; ++i) {
-    EXPECT_EQ(b_.bytes(rspare + i * G::kSpare, G::kSpare), stored_spare[i]) << "page " << i;
+    EXPECT_EQ(b().bytes(rspare + i * G::kSpare, G::kSpare), stored_spare[i]) << "page " << i;
   }
 
   const auto& log = chip().log();
@@ -337,9 +327,9 @@ TEST_P(TransferReach, MoreThanFourPagesOrTwoBlocksIsAViolation) {
   expect_no_violations_ = false;
   const Bytes main = randomBytes(tc.pages * G::kMain, 3), spare(tc.pages * G::kSpare, 0xFF);
   setBch(false);
-  transfer(true, pageAddr(tc.block, tc.page), tc.pages, b_.putBytes(main), b_.putBytes(spare));
-  ASSERT_EQ(b_.violations().size(), 1u);
-  EXPECT_NE(b_.violations()[0].find(tc.violation), std::string::npos) << b_.violations()[0];
+  transfer(true, pageAddr(tc.block, tc.page), tc.pages, b().putBytes(main), b().putBytes(spare));
+  ASSERT_EQ(b().violations().size(), 1u);
+  EXPECT_NE(b().violations()[0].find(tc.violation), std::string::npos) << b().violations()[0];
   const uint32_t last = tc.block * G::kPagesPerBlock + tc.page + tc.pages - 1;
   const auto c = cells(last / G::kPagesPerBlock, last % G::kPagesPerBlock);
   EXPECT_EQ(Bytes(c.begin(), c.begin() + G::kMain), slice(main, (tc.pages - 1) * G::kMain, G::kMain))
@@ -366,6 +356,7 @@ struct EccCase {
   uint32_t want;       // EccRpt
   bool dataIntact;     // main data read back as programmed
 };
+void PrintTo(const EccCase& c, std::ostream* os) { *os << c.name; }
 
 class EccReport : public FlashPath, public ::testing::WithParamInterface<EccCase> {};
 
@@ -375,19 +366,19 @@ TEST_P(EccReport, ReportWordAndData) {
   const Bytes main = randomBytes(n * G::kMain, 5);
   Bytes spare(n * G::kSpare, 0xFF);
   if (!tc.erased) {
-    transfer(true, pageAddr(block, 0), n, b_.putBytes(main), b_.putBytes(spare));
+    transfer(true, pageAddr(block, 0), n, b().putBytes(main), b().putBytes(spare));
   }
   if (tc.flips) chip().addFlips(block, tc.flipPage, tc.sector, tc.flips);
   setBch(tc.ecc);
 
-  const uint32_t rmain = b_.alloc(n * G::kMain), rspare = b_.alloc(n * G::kSpare);
+  const uint32_t rmain = b().alloc(n * G::kMain), rspare = b().alloc(n * G::kSpare);
   const Completion r = transfer(false, pageAddr(block, 0), n, rmain, rspare);
   EXPECT_EQ(r.eccRpt, tc.want);
   EXPECT_EQ(r.dmaStatus, FlashIo::kDmaDone | n * G::kPageBytes) << "ECC trouble is no DMA error";
-  const Bytes got = b_.bytes(rmain, n * G::kMain);
+  const Bytes got = b().bytes(rmain, n * G::kMain);
   if (tc.erased) {
     EXPECT_EQ(got, Bytes(n * G::kMain, 0xFF));
-    EXPECT_EQ(b_.bytes(rspare, n * G::kSpare), Bytes(n * G::kSpare, 0xFF))
+    EXPECT_EQ(b().bytes(rspare, n * G::kSpare), Bytes(n * G::kSpare, 0xFF))
         << "an erased page keeps 0xFF at slot byte 6, which the driver's erased-page rule reads";
   } else if (tc.dataIntact) {
     EXPECT_EQ(got, main);
@@ -401,11 +392,11 @@ TEST_P(EccReport, ReportWordAndData) {
 
 INSTANTIATE_TEST_SUITE_P(Table, EccReport, ::testing::Values(
     EccCase{"Clean", 1, 0, 0, 0, false, true, 0, true},
-    EccCase{"OneFlipCorrected", 1, 0, 2, 1, false, true, 0x80000002, true},
-    EccCase{"SixFlipsCorrected", 2, 1, 3, 6, false, true, 0x80000007, true},
-    EccCase{"SevenFlipsUncorrectable", 1, 0, 1, 7, false, true, 0x40000001, false},
-    EccCase{"SevenFlipsSecondPage", 2, 1, 0, 7, false, true, 0x40000004, false},
-    EccCase{"ErasedPage", 1, 0, 0, 0, true, true, 0x40000000, true},
+    EccCase{"OneFlipCorrected", 1, 0, 2, 1, false, true, FlashIo::kEccCorrected | 2, true},
+    EccCase{"SixFlipsCorrected", 2, 1, 3, 6, false, true, FlashIo::kEccCorrected | 7, true},
+    EccCase{"SevenFlipsUncorrectable", 1, 0, 1, 7, false, true, FlashIo::kEccFailed | 1, false},
+    EccCase{"SevenFlipsSecondPage", 2, 1, 0, 7, false, true, FlashIo::kEccFailed | 4, false},
+    EccCase{"ErasedPage", 1, 0, 0, 0, true, true, FlashIo::kEccFailed, true},
     EccCase{"RawReadReportsNothing", 1, 0, 1, 7, false, false, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -413,10 +404,10 @@ INSTANTIATE_TEST_SUITE_P(Table, EccReport, ::testing::Values(
 // named.
 TEST_F(FlashPath, EccReportCarriesBothBitsWhenOneSectorFailsAndOneIsCorrected) {
   const Bytes main = randomBytes(G::kMain, 6), spare(G::kSpare, 0xFF);
-  transfer(true, pageAddr(40, 5), 1, b_.putBytes(main), b_.putBytes(spare));
+  transfer(true, pageAddr(40, 5), 1, b().putBytes(main), b().putBytes(spare));
   chip().addFlips(40, 5, 0, 2);
   chip().addFlips(40, 5, 3, 9);
-  const Completion r = transfer(false, pageAddr(40, 5), 1, b_.alloc(G::kMain), b_.alloc(G::kSpare));
+  const Completion r = transfer(false, pageAddr(40, 5), 1, b().alloc(G::kMain), b().alloc(G::kSpare));
   EXPECT_EQ(r.eccRpt, FlashIo::kEccFailed | FlashIo::kEccCorrected | 3u);
 }
 
@@ -431,6 +422,7 @@ struct StatusCase {
   Fault fault;
   uint32_t want;
 };
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
 
 class OperationStatus : public FlashPath, public ::testing::WithParamInterface<StatusCase> {};
 
@@ -440,13 +432,13 @@ TEST_P(OperationStatus, StatusWordAndCells) {
   const Bytes main = randomBytes(G::kMain, 7), spare = randomBytes(G::kSpare, 8);
   setBch(false);
   if (tc.erase) {
-    transfer(true, pageAddr(block, page), 1, b_.putBytes(main), b_.putBytes(spare));
+    transfer(true, pageAddr(block, page), 1, b().putBytes(main), b().putBytes(spare));
   }
   const auto before = cells(block, page);
   if (tc.fault == Fault::kFail) {
     if (tc.erase) chip().failErase(block); else chip().failProgram(block, page);
   }
-  if (tc.fault == Fault::kWriteProtectLine) b_.device<NandCtrl>()->setWriteProtect(true);
+  if (tc.fault == Fault::kWriteProtectLine) b().device<NandCtrl>()->setWriteProtect(true);
 
   uint32_t status;
   // The default control word still has WriteProtect set.
@@ -454,7 +446,7 @@ TEST_P(OperationStatus, StatusWordAndCells) {
   if (tc.erase) {
     status = erase(block, tc.fault == Fault::kCtrlWriteProtect ? kProtectedCtrl : kEraseCtrl);
   } else {
-    Request r = request(true, pageAddr(block, page), 1, b_.putBytes(main), b_.putBytes(spare));
+    Request r = request(true, pageAddr(block, page), 1, b().putBytes(main), b().putBytes(spare));
     if (tc.fault == Fault::kCtrlWriteProtect) r.nandCtrl = kProtectedCtrl | NandCtrl::kCtrlSpareEnable;
     start(r);
     const Completion c = complete();
@@ -490,14 +482,14 @@ TEST_P(OperationStatus, StatusWordAndCells) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OperationStatus, ::testing::Values(
-    StatusCase{"ProgramGood", false, Fault::kNone, 0x000000E0},
-    StatusCase{"ProgramFails", false, Fault::kFail, 0x800000E1},
-    StatusCase{"ProgramWriteProtectLine", false, Fault::kWriteProtectLine, 0x80000060},
-    StatusCase{"ProgramWithWriteProtectBit", false, Fault::kCtrlWriteProtect, 0x80000060},
-    StatusCase{"EraseGood", true, Fault::kNone, 0x000000E0},
-    StatusCase{"EraseFails", true, Fault::kFail, 0x800000E1},
-    StatusCase{"EraseWriteProtectLine", true, Fault::kWriteProtectLine, 0x80000060},
-    StatusCase{"EraseWithWriteProtectBit", true, Fault::kCtrlWriteProtect, 0x80000060}),
+    StatusCase{"ProgramGood", false, Fault::kNone, NandStatus::kOk},
+    StatusCase{"ProgramFails", false, Fault::kFail, NandStatus::kFail},
+    StatusCase{"ProgramWriteProtectLine", false, Fault::kWriteProtectLine, NandStatus::kProtected},
+    StatusCase{"ProgramWithWriteProtectBit", false, Fault::kCtrlWriteProtect, NandStatus::kProtected},
+    StatusCase{"EraseGood", true, Fault::kNone, NandStatus::kOk},
+    StatusCase{"EraseFails", true, Fault::kFail, NandStatus::kFail},
+    StatusCase{"EraseWriteProtectLine", true, Fault::kWriteProtectLine, NandStatus::kProtected},
+    StatusCase{"EraseWithWriteProtectBit", true, Fault::kCtrlWriteProtect, NandStatus::kProtected}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A multi-page program stops at the page the chip refuses.
@@ -505,7 +497,7 @@ TEST_F(FlashPath, ProgramStopsAtTheFailingPage) {
   setBch(false);
   chip().failProgram(50, 1);
   const Bytes main = randomBytes(3 * G::kMain, 9), spare(3 * G::kSpare, 0xFF);
-  const Completion c = transfer(true, pageAddr(50, 0), 3, b_.putBytes(main), b_.putBytes(spare));
+  const Completion c = transfer(true, pageAddr(50, 0), 3, b().putBytes(main), b().putBytes(spare));
   EXPECT_EQ(c.nandStatus, NandStatus::kFail);
   EXPECT_EQ(chip().log().size(), 2u) << "page 2 is never programmed";
   EXPECT_EQ(cells(50, 2), cells(50, 63));
@@ -515,15 +507,15 @@ TEST_F(FlashPath, ProgramAndEraseOfAFactoryBadBlockAreViolations) {
   expect_no_violations_ = false;
   chip().markFactoryBad(5);
   setBch(false);
-  transfer(false, pageAddr(5, 0), 1, b_.alloc(G::kMain), b_.alloc(G::kSpare));
-  EXPECT_TRUE(b_.violations().empty()) << "reading the markers is what software must do";
+  transfer(false, pageAddr(5, 0), 1, b().alloc(G::kMain), b().alloc(G::kSpare));
+  EXPECT_TRUE(b().violations().empty()) << "reading the markers is what software must do";
   const Bytes page(G::kMain, 0xFF), spare(G::kSpare, 0xFF);
-  transfer(true, pageAddr(5, 2), 1, b_.putBytes(page), b_.putBytes(spare));
-  ASSERT_EQ(b_.violations().size(), 1u);
-  EXPECT_NE(b_.violations()[0].find("factory-bad block 5"), std::string::npos) << b_.violations()[0];
+  transfer(true, pageAddr(5, 2), 1, b().putBytes(page), b().putBytes(spare));
+  ASSERT_EQ(b().violations().size(), 1u);
+  EXPECT_NE(b().violations()[0].find("factory-bad block 5"), std::string::npos) << b().violations()[0];
   erase(5);
-  ASSERT_EQ(b_.violations().size(), 2u);
-  EXPECT_NE(b_.violations()[1].find("erase"), std::string::npos) << b_.violations()[1];
+  ASSERT_EQ(b().violations().size(), 2u);
+  EXPECT_NE(b().violations()[1].find("erase"), std::string::npos) << b().violations()[1];
 }
 
 // ---------------------------------------------------------------------------
@@ -533,7 +525,9 @@ TEST_F(FlashPath, ProgramAndEraseOfAFactoryBadBlockAreViolations) {
 struct BadCase {
   const char* name;
   void (*bend)(Request&);
+  const char* reason;  // the rule the bent request breaks first
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class InconsistentRequest
     : public FlashPath,
@@ -542,9 +536,9 @@ class InconsistentRequest
 TEST_P(InconsistentRequest, CompletesWithErrorBitsAndMovesNothing) {
   const auto& [bc, program] = GetParam();
   setBch(true);
-  const uint32_t main_buf = b_.putBytes(randomBytes(2 * G::kMain, 10));
-  const uint32_t spare_buf = b_.putBytes(randomBytes(2 * G::kSpare, 11));
-  const Bytes main_before = b_.bytes(main_buf, 2 * G::kMain);
+  const uint32_t main_buf = b().putBytes(randomBytes(2 * G::kMain, 10));
+  const uint32_t spare_buf = b().putBytes(randomBytes(2 * G::kSpare, 11));
+  const Bytes main_before = b().bytes(main_buf, 2 * G::kMain);
   Request r = request(program, pageAddr(100, 4), 2, main_buf, spare_buf);
   bc.bend(r);
   start(r);
@@ -559,41 +553,72 @@ TEST_P(InconsistentRequest, CompletesWithErrorBitsAndMovesNothing) {
   EXPECT_NE(c.nandStatus & 0x80000000u, 0u);
   EXPECT_EQ(c.eccRpt, 0u);
   EXPECT_TRUE(chip().log().empty()) << "the chip never saw the request";
-  EXPECT_EQ(b_.bytes(main_buf, 2 * G::kMain), main_before);
-  EXPECT_FALSE(fio().lastTransfer().error.empty());
+  EXPECT_EQ(b().bytes(main_buf, 2 * G::kMain), main_before);
+  EXPECT_EQ(fio().lastTransfer().error, bc.reason);
 }
 
+constexpr const char* kByteCount = "byte count is not a whole number of pages";
+constexpr const char* kSizes = "descriptor sizes do not match the byte count";
+constexpr const char* kAddress = "flash address is not a page start inside the device";
+
 INSTANTIATE_TEST_SUITE_P(Table, InconsistentRequest, ::testing::Combine(::testing::Values(
-    BadCase{"PartialPage", [](Request& r) { r.byteCount += 512; }},
-    BadCase{"ZeroBytes", [](Request& r) { r.byteCount = 0; }},
-    BadCase{"MainDescriptorShort", [](Request& r) { r.main.size -= 512; }},
-    BadCase{"SpareDescriptorEmpty", [](Request& r) { r.spare.size = 0; }},
-    BadCase{"DescriptorsForOtherPageCount", [](Request& r) { r.main.size = 3 * 2048; r.spare.size = 64; }},
-    BadCase{"NotAPageStart", [](Request& r) { r.addr += 512; }},
-    BadCase{"BeyondTheDevice", [](Request& r) { r.addr = 0x20000000; }},
-    BadCase{"AddressHighSet", [](Request& r) { r.addr |= uint64_t{1} << 32; }},
-    BadCase{"RunsPastTheLastPage", [](Request& r) { r.addr = 0x20000000 - 2048; }},
-    BadCase{"NotArmed", [](Request& r) { r.arm = false; }},
-    BadCase{"MainDescriptorOutsideRam", [](Request& r) { r.mainDescAddr = 0x3000000; }},
-    BadCase{"FifoOnTheWrongSide", [](Request& r) { std::swap(r.main.src, r.main.dest); }},
-    BadCase{"DirectionBitWrong", [](Request& r) { r.main.ctrl ^= 0x00C00000; }},
+    BadCase{"PartialPage", [](Request& r) { r.byteCount += G::kSectorMain; }, kByteCount},
+    BadCase{"ZeroBytes", [](Request& r) { r.byteCount = 0; }, kByteCount},
+    BadCase{"MainDescriptorShort", [](Request& r) { r.main.size -= G::kSectorMain; }, kSizes},
+    BadCase{"SpareDescriptorEmpty", [](Request& r) { r.spare.size = 0; }, kSizes},
+    BadCase{"DescriptorsForOtherPageCount", [](Request& r) { r.main.size = 3 * G::kMain; r.spare.size = G::kSpare; },
+            kSizes},
+    BadCase{"NotAPageStart", [](Request& r) { r.addr += G::kSectorMain; }, kAddress},
+    BadCase{"BeyondTheDevice", [](Request& r) { r.addr = kDeviceMainBytes; }, kAddress},
+    BadCase{"AddressHighSet", [](Request& r) { r.addr |= uint64_t{1} << 32; }, kAddress},
+    BadCase{"RunsPastTheLastPage", [](Request& r) { r.addr = kDeviceMainBytes - G::kMain; }, kAddress},
+    BadCase{"NotArmed", [](Request& r) { r.arm = false; },
+            "flash DMA channel not armed in descriptor mode"},
+    BadCase{"MainDescriptorOutsideRam", [](Request& r) { r.mainDescAddr = kOutsideRam; },
+            "main descriptor outside RAM"},
+    BadCase{"SpareDescriptorOutsideRam", [](Request& r) { r.spareDescAddr = kOutsideRam; },
+            "spare descriptor outside RAM"},
+    BadCase{"FifoOnTheWrongSide", [](Request& r) { std::swap(r.main.src, r.main.dest); },
+            "the flash FIFO is not the device side of both descriptors"},
+    BadCase{"DirectionBitWrong", [](Request& r) { r.main.ctrl ^= 0x00C00000; },
+            "main descriptor direction disagrees with DmaCtrl"},
     BadCase{"BufferOutsideRam", [](Request& r) {
-      (r.main.src == FlashDma::kFifoBase ? r.main.dest : r.main.src) = 0x1fffff00; }},
-    BadCase{"ChainedDescriptor", [](Request& r) { r.spare.next = kMainDescAddr; }},
-    BadCase{"PlainMode", [](Request& r) { r.fioDsm = r.fdmaDsm = 0; }},
-    BadCase{"SplitOnOneSideOnly", [](Request& r) { r.fdmaDsm = 0; }},
-    BadCase{"JumpSizesOfALargerSpare", [](Request& r) { r.fioDsm = r.fdmaDsm = 0x80000095; }},
-    BadCase{"SpareDoubled", [](Request& r) { r.extCtrl = NandCtrl::kExtSpareDouble; }},
-    BadCase{"FifoAddressSteps", [](Request& r) { r.main.ctrl &= ~DmaDescriptor::kNoBusAddrInc; }},
-    BadCase{"NoCompletionRaised", [](Request& r) { r.main.ctrl &= ~DmaDescriptor::kIrqOnDone; }},
-    BadCase{"BusWidthsDiffer", [](Request& r) { r.main.ctrl ^= 1u << DmaDescriptor::kBusDataShift; }},
-    BadCase{"BurstsDiffer", [](Request& r) { r.main.ctrl |= DmaDescriptor::kBusBlockMask; }},
+      (r.main.src == kFifo ? r.main.dest : r.main.src) = Board::kRamSize - 0x100; },
+            "descriptor buffer outside RAM"},
+    BadCase{"ReportWordOutsideRam", [](Request& r) { r.main.status = kOutsideRam; },
+            "report word outside RAM"},
+    BadCase{"ChainedDescriptor", [](Request& r) { r.spare.next = kMainDescAddr; },
+            "chained descriptors are not supported by the flash FIFO"},
+    BadCase{"PlainMode", [](Request& r) { r.fioDsm = r.fdmaDsm = 0; },
+            "plain transfer: no memory-side flash DMA request exists for it"},
+    BadCase{"SplitOnOneSideOnly", [](Request& r) { r.fdmaDsm = 0; },
+            "split words of the flash I/O and the flash DMA differ"},
+    BadCase{"JumpSizesOfALargerSpare", [](Request& r) { r.fioDsm = r.fdmaDsm = 0x80000095; },
+            "split jump sizes do not cut 512 + 16-byte sectors"},
+    BadCase{"EightBitBch", [](Request& r) { r.bch8 = true; },
+            "8-bit BCH needs a 128-byte spare area"},
+    BadCase{"SpareDoubled", [](Request& r) { r.extCtrl = NandCtrl::kExtSpareDouble; },
+            "SpareDouble set, but this chip has 64 spare bytes a page"},
+    BadCase{"FifoAddressSteps", [](Request& r) { r.main.ctrl &= ~DmaDescriptor::kNoBusAddrInc; },
+            "main descriptor steps the flash FIFO address (NoBusAddrInc clear)"},
+    BadCase{"NoCompletionRaised", [](Request& r) { r.main.ctrl &= ~DmaDescriptor::kIrqOnDone; },
+            "main descriptor raises no completion (IrqOnDone clear)"},
+    BadCase{"BusWidthsDiffer", [](Request& r) { r.main.ctrl ^= 1u << DmaDescriptor::kBusDataShift; },
+            "flash I/O bus width (BusXfrSize) differs from the main descriptor's BusDataSize"},
+    BadCase{"BurstsDiffer", [](Request& r) { r.main.ctrl |= DmaDescriptor::kBusBlockMask; },
+            "flash I/O burst (BurstBlockSize) differs from the main descriptor's BusBlockSize"},
+    BadCase{"NoSpareEnable", [](Request& r) {
+      r.nandCtrl = (r.program ? kProgramCtrl : kReadCtrl) & ~NandCtrl::kCtrlSpareEnable; },
+            "split transfer without SpareEnable in the NAND control word"},
     BadCase{"TwoRowAddressCycles", [](Request& r) {
-      r.nandCtrl = (r.program ? kProgramCtrl : kReadCtrl) & ~NandCtrl::kCtrlPageAddrThree; }},
+      r.nandCtrl = (r.program ? kProgramCtrl : kReadCtrl) & ~NandCtrl::kCtrlPageAddrThree; },
+            "control word gives two row address cycles; this chip takes three"},
     BadCase{"OneColumnAddressCycle", [](Request& r) {
-      r.nandCtrl = (r.program ? kProgramCtrl : kReadCtrl) & ~NandCtrl::kCtrlColumnAddrTwo; }},
+      r.nandCtrl = (r.program ? kProgramCtrl : kReadCtrl) & ~NandCtrl::kCtrlColumnAddrTwo; },
+            "control word gives one column address cycle; this chip takes two"},
     BadCase{"AnotherCapacity", [](Request& r) {
-      r.nandCtrl = ((r.program ? kProgramCtrl : kReadCtrl) & ~NandCtrl::kCtrlChipSizeMask) | (5u << 4); }}),
+      r.nandCtrl = ((r.program ? kProgramCtrl : kReadCtrl) & ~NandCtrl::kCtrlChipSizeMask) | (5u << 4); },
+            "control word names another capacity than this 4 Gbit chip (FlashChipSize)"}),
     ::testing::Bool()),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).name) +
@@ -609,6 +634,7 @@ struct DmaErrorCase {
   bool once;
   bool programFails, firstReadFails, secondReadFails;
 };
+void PrintTo(const DmaErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class DmaError : public FlashPath, public ::testing::WithParamInterface<DmaErrorCase> {};
 
@@ -617,7 +643,7 @@ TEST_P(DmaError, HitsTheChosenTransfers) {
   setBch(true);
   fio().injectDmaError(60, 7, tc.dir, tc.once);
   const Bytes main = randomBytes(4 * G::kMain, 12), spare(4 * G::kSpare, 0xFF);
-  const uint32_t mb = b_.putBytes(main), sb = b_.putBytes(spare);
+  const uint32_t mb = b().putBytes(main), sb = b().putBytes(spare);
   const auto failed = [](const Completion& c) {
     return c.dmaStatus == (FlashIo::kDmaDone | FlashIo::kReadError) &&
            (c.mainStatus & FlashDma::kBusError) != 0;
@@ -627,10 +653,10 @@ TEST_P(DmaError, HitsTheChosenTransfers) {
   EXPECT_EQ(cells(60, 4) == cells(60, 63), tc.programFails) << "a failed program moves nothing";
   EXPECT_EQ(p.irqBefore, 1u);
   // A transfer that misses the page is never hit.
-  const Completion other = transfer(false, pageAddr(60, 8), 1, b_.alloc(G::kMain), b_.alloc(G::kSpare));
+  const Completion other = transfer(false, pageAddr(60, 8), 1, b().alloc(G::kMain), b().alloc(G::kSpare));
   EXPECT_FALSE(failed(other));
-  const Completion r1 = transfer(false, pageAddr(60, 7), 1, b_.alloc(G::kMain), b_.alloc(G::kSpare));
-  const Completion r2 = transfer(false, pageAddr(60, 6), 2, b_.alloc(G::kMain * 2), b_.alloc(G::kSpare * 2));
+  const Completion r1 = transfer(false, pageAddr(60, 7), 1, b().alloc(G::kMain), b().alloc(G::kSpare));
+  const Completion r2 = transfer(false, pageAddr(60, 6), 2, b().alloc(G::kMain * 2), b().alloc(G::kSpare * 2));
   EXPECT_EQ(failed(r1), tc.firstReadFails);
   EXPECT_EQ(failed(r2), tc.secondReadFails);
 }
@@ -680,18 +706,18 @@ class DriverSlip : public FlashPath, public ::testing::WithParamInterface<SlipCa
   // cleared; then the engine is armed again and the transfer restarted.
   void restartLeaving(uint32_t reg_addr) {
     ASSERT_TRUE(waitIrq());
-    for (uint32_t a : {FlashDma::kBase + FlashDma::kMainStatus, FlashDma::kBase + FlashDma::kSpareStatus,
-                       FlashIo::kBase + FlashIo::kDmaStatus, FlashIo::kBase + FlashIo::kEccRpt,
-                       NandCtrl::kBase + NandCtrl::kInterrupt}) {
+    for (uint32_t a : {kFdmaMainStatus, kFdmaSpareStatus,
+                       kFioDmaStatus, kFioEccRpt,
+                       kNandInt}) {
       if (a == reg_addr) continue;
-      if (a == FlashDma::kBase + FlashDma::kMainStatus && reg_addr == FlashDma::kBase + FlashDma::kSpareStatus) continue;
+      if (a == kFdmaMainStatus && reg_addr == kFdmaSpareStatus) continue;
       wr(a, 0);
     }
     rearm();
   }
   void rearm() {
-    wr(FlashDma::kBase + FlashDma::kMainCtrl, 0xC0000000);
-    wr(FlashIo::kBase + FlashIo::kDmaCtrl, rd(FlashIo::kBase + FlashIo::kDmaCtrl) | FlashIo::kDmaEnable);
+    wr(kFdmaMainCtrl, 0xC0000000);
+    wr(kFioDmaCtrl, rd(kFioDmaCtrl) | FlashIo::kDmaEnable);
   }
 };
 
@@ -700,66 +726,66 @@ TEST_P(DriverSlip, IsNamed) {
   expect_no_violations_ = false;
   setBch(false);
   const Bytes main = randomBytes(G::kMain, 20), spare(G::kSpare, 0xFF);
-  const uint32_t mb = b_.putBytes(main), sb = b_.putBytes(spare);
+  const uint32_t mb = b().putBytes(main), sb = b().putBytes(spare);
   // A good program first leaves Status at the chip's good word.
   transfer(true, pageAddr(90, 0), 1, mb, sb);
-  ASSERT_TRUE(b_.violations().empty());
+  ASSERT_TRUE(b().violations().empty());
   Request r = request(true, pageAddr(90, 1), 1, mb, sb);
   const uint32_t transfers = fio().transferCount();
 
   switch (tc.slip) {
     case Slip::kCommandWithDoneFlagSet:
-      wr(NandCtrl::kBase + NandCtrl::kInterrupt, 1);
-      wr(NandCtrl::kBase + NandCtrl::kCommand, NandCtrl::kCmdReset);
+      wr(kNandInt, 1);
+      wr(kNandCmd, NandCtrl::kCmdReset);
       break;
     case Slip::kTransferWithDoneFlagSet:
       start(r);
-      restartLeaving(NandCtrl::kBase + NandCtrl::kInterrupt);
+      restartLeaving(kNandInt);
       break;
     case Slip::kTransferWithChannelStatus:
       start(r);
-      restartLeaving(FlashDma::kBase + FlashDma::kSpareStatus);
+      restartLeaving(kFdmaSpareStatus);
       break;
     case Slip::kTransferWithDmaStatus:
       start(r);
-      restartLeaving(FlashIo::kBase + FlashIo::kDmaStatus);
+      restartLeaving(kFioDmaStatus);
       break;
     case Slip::kTransferWithEccRpt:
       setBch(true);  // a read of an erased page reports it uncorrectable
-      start(request(false, pageAddr(91, 0), 1, b_.alloc(G::kMain), b_.alloc(G::kSpare)));
-      restartLeaving(FlashIo::kBase + FlashIo::kEccRpt);
+      start(request(false, pageAddr(91, 0), 1, b().alloc(G::kMain), b().alloc(G::kSpare)));
+      restartLeaving(kFioEccRpt);
       break;
     case Slip::kTransferBeforeDone:
       start(r);
       rearm();
       break;
     case Slip::kCommandBeforeDone:
-      wr(FlashIo::kBase + FlashIo::kDmaAddr, static_cast<uint32_t>(pageAddr(92, 0)));
-      wr(NandCtrl::kBase + NandCtrl::kCtrl, kEraseCtrl);
-      wr(NandCtrl::kBase + NandCtrl::kCommand, static_cast<uint32_t>(pageAddr(92, 0)) | NandCtrl::kCmdErase);
-      wr(NandCtrl::kBase + NandCtrl::kCommand, NandCtrl::kCmdReset);
+      wr(kFioDmaAddr, static_cast<uint32_t>(pageAddr(92, 0)));
+      wr(kNandCtrl, kEraseCtrl);
+      wr(kNandCmd, static_cast<uint32_t>(pageAddr(92, 0)) | NandCtrl::kCmdErase);
+      wr(kNandCmd, NandCtrl::kCmdReset);
       break;
     case Slip::kStatusReadBeforeDone:
       start(r);
-      nandReg(NandCtrl::kStatus);
+      rd(kNandStatus);
       break;
     case Slip::kEccRptReadBeforeDone:
-      start(request(false, pageAddr(90, 0), 1, b_.alloc(G::kMain), b_.alloc(G::kSpare)));
-      fioReg(FlashIo::kEccRpt);
+      start(request(false, pageAddr(90, 0), 1, b().alloc(G::kMain), b().alloc(G::kSpare)));
+      rd(kFioEccRpt);
       break;
     case Slip::kIdReadBeforeDone:
-      wr(NandCtrl::kBase + NandCtrl::kCommand, NandCtrl::kCmdReadId);
-      nandReg(NandCtrl::kId);
+      wr(kNandCmd, NandCtrl::kCmdReadId);
+      rd(kNandId);
       break;
     case Slip::kStatusClearedBeforeDone:
       start(r);
-      wr(FlashIo::kBase + FlashIo::kDmaStatus, 0);
+      wr(kFioDmaStatus, 0);
       break;
     case Slip::kDmaStatusReadDuringErase:
-      wr(FlashIo::kBase + FlashIo::kDmaAddr, static_cast<uint32_t>(pageAddr(92, 0)));
-      wr(NandCtrl::kBase + NandCtrl::kCtrl, kEraseCtrl);
-      wr(NandCtrl::kBase + NandCtrl::kCommand, static_cast<uint32_t>(pageAddr(92, 0)) | NandCtrl::kCmdErase);
-      fioReg(FlashIo::kDmaStatus);
+      wr(kFioDmaAddr, static_cast<uint32_t>(pageAddr(92, 0)));
+      wr(kNandCtrl, kEraseCtrl);
+      wr(kNandCmd, static_cast<uint32_t>(pageAddr(92, 0)) | NandCtrl::kCmdErase);
+      rd(kFioDmaStatus);
       break;
     case Slip::kProgramWithoutStatusUpdate: {
       chip().failProgram(90, 1);
@@ -779,7 +805,7 @@ TEST_P(DriverSlip, IsNamed) {
       EXPECT_NE(cells(90, 0), cells(90, 63)) << "nothing erased";
       break;
     case Slip::kEraseWithOtherDmaAddr:
-      wr(FlashIo::kBase + FlashIo::kDmaAddr, static_cast<uint32_t>(pageAddr(91, 0)));
+      wr(kFioDmaAddr, static_cast<uint32_t>(pageAddr(91, 0)));
       EXPECT_EQ(command(kEraseCtrl, static_cast<uint32_t>(pageAddr(90, 0)) | NandCtrl::kCmdErase),
                 NandCtrl::kControllerFailed);
       EXPECT_NE(cells(90, 0), cells(90, 63)) << "nothing erased";
@@ -793,11 +819,11 @@ TEST_P(DriverSlip, IsNamed) {
     EXPECT_EQ(c.dmaStatus, FlashIo::kDmaDone | FlashIo::kAddrError) << "and still completes";
   }
   if (!tc.violation) {
-    EXPECT_TRUE(b_.violations().empty());
+    EXPECT_TRUE(b().violations().empty());
     return;
   }
-  ASSERT_EQ(b_.violations().size(), 1u) << violationText();
-  EXPECT_NE(b_.violations()[0].find(tc.violation), std::string::npos) << b_.violations()[0];
+  ASSERT_EQ(b().violations().size(), 1u) << fwtest::violationText(b());
+  EXPECT_NE(b().violations()[0].find(tc.violation), std::string::npos) << b().violations()[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DriverSlip, ::testing::Values(
@@ -838,10 +864,10 @@ class CompletionPolls : public FlashPath, public ::testing::WithParamInterface<P
  protected:
   bool done(Flag f) {
     switch (f) {
-      case Flag::kNandInterrupt: return (nandReg(NandCtrl::kInterrupt) & NandCtrl::kCmdDoneInt) != 0;
-      case Flag::kDmaStatus: return (fioReg(FlashIo::kDmaStatus) & FlashIo::kDmaDone) != 0;
-      case Flag::kIrqStatus: return (fdmaReg(FlashDma::kIrqStatus) & 1) != 0;
-      case Flag::kMainStatus: return (fdmaReg(FlashDma::kMainStatus) & FlashDma::kDone) != 0;
+      case Flag::kNandInterrupt: return (rd(kNandInt) & NandCtrl::kCmdDoneInt) != 0;
+      case Flag::kDmaStatus: return (rd(kFioDmaStatus) & FlashIo::kDmaDone) != 0;
+      case Flag::kIrqStatus: return (rd(kFdmaIrqStatus) & 1) != 0;
+      case Flag::kMainStatus: return (rd(kFdmaMainStatus) & FlashDma::kDone) != 0;
     }
     return false;
   }
@@ -849,14 +875,14 @@ class CompletionPolls : public FlashPath, public ::testing::WithParamInterface<P
 
 TEST_P(CompletionPolls, DoneFlagRisesOnThePollAfterK) {
   const PollCase& tc = GetParam();
-  b_.setFlashCompletionPolls(tc.polls);
+  b().setFlashCompletionPolls(tc.polls);
   setBch(false);
   if (tc.erase) {
-    wr(FlashIo::kBase + FlashIo::kDmaAddr, static_cast<uint32_t>(pageAddr(7, 0)));
-    wr(NandCtrl::kBase + NandCtrl::kCtrl, kEraseCtrl);
-    wr(NandCtrl::kBase + NandCtrl::kCommand, static_cast<uint32_t>(pageAddr(7, 0)) | NandCtrl::kCmdErase);
+    wr(kFioDmaAddr, static_cast<uint32_t>(pageAddr(7, 0)));
+    wr(kNandCtrl, kEraseCtrl);
+    wr(kNandCmd, static_cast<uint32_t>(pageAddr(7, 0)) | NandCtrl::kCmdErase);
   } else {
-    start(request(false, pageAddr(7, 0), 1, b_.alloc(G::kMain), b_.alloc(G::kSpare)));
+    start(request(false, pageAddr(7, 0), 1, b().alloc(G::kMain), b().alloc(G::kSpare)));
   }
   for (unsigned i = 0; i < tc.polls; ++i) EXPECT_FALSE(done(tc.flag)) << "poll " << i;
   if (tc.counts) {
@@ -869,8 +895,8 @@ TEST_P(CompletionPolls, DoneFlagRisesOnThePollAfterK) {
   }
   if (tc.erase) {
     EXPECT_TRUE(waitNand());
-    EXPECT_EQ(nandReg(NandCtrl::kStatus), NandStatus::kOk);
-    wr(NandCtrl::kBase + NandCtrl::kInterrupt, 0);
+    EXPECT_EQ(rd(kNandStatus), NandStatus::kOk);
+    wr(kNandInt, 0);
   } else {
     const Completion c = complete();
     EXPECT_EQ(c.dmaStatus, FlashIo::kDmaDone | G::kPageBytes);
@@ -891,10 +917,10 @@ INSTANTIATE_TEST_SUITE_P(Table, CompletionPolls, ::testing::Values(
 // With K = 0 an operation completes on its start: for tests that read the
 // registers without polling.
 TEST_F(FlashPath, ZeroPollsCompleteOnTheStart) {
-  b_.setFlashCompletionPolls(0);
-  start(request(false, pageAddr(7, 0), 1, b_.alloc(G::kMain), b_.alloc(G::kSpare)));
-  EXPECT_EQ(nandReg(NandCtrl::kStatus), NandStatus::kOk);
-  EXPECT_EQ(fdmaReg(FlashDma::kIrqStatus), 1u);
+  b().setFlashCompletionPolls(0);
+  start(request(false, pageAddr(7, 0), 1, b().alloc(G::kMain), b().alloc(G::kSpare)));
+  EXPECT_EQ(rd(kNandStatus), NandStatus::kOk);
+  EXPECT_EQ(rd(kFdmaIrqStatus), 1u);
   complete();
 }
 
@@ -902,30 +928,34 @@ TEST_F(FlashPath, ZeroPollsCompleteOnTheStart) {
 // The I2S mode register must have FDMA-burst and DMA-boot-select cleared.
 
 struct I2sCase {
+  const char* name;
   uint32_t mode;
   bool violation;
 };
+void PrintTo(const I2sCase& c, std::ostream* os) { *os << c.name; }
 
 class I2sMode : public FlashPath, public ::testing::WithParamInterface<I2sCase> {};
 
 TEST_P(I2sMode, TransferIsAViolationWhileEitherBitIsSet) {
   expect_no_violations_ = false;
-  wr(I2s::kBase + I2s::kBitmuxMode24, GetParam().mode);
-  const Completion c = transfer(false, pageAddr(1, 0), 1, b_.alloc(G::kMain), b_.alloc(G::kSpare));
+  wr(kI2sMode, GetParam().mode);
+  const Completion c = transfer(false, pageAddr(1, 0), 1, b().alloc(G::kMain), b().alloc(G::kSpare));
   EXPECT_EQ(c.irqBefore, 1u) << "the transfer still completes";
-  ASSERT_EQ(b_.violations().size(), GetParam().violation ? 1u : 0u);
+  ASSERT_EQ(b().violations().size(), GetParam().violation ? 1u : 0u);
   if (GetParam().violation) {
-    EXPECT_NE(b_.violations()[0].find("I2S"), std::string::npos);
+    EXPECT_NE(b().violations()[0].find("I2S"), std::string::npos);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, I2sMode, ::testing::Values(
-    I2sCase{0xA, true}, I2sCase{0x2, true}, I2sCase{0x8, true}, I2sCase{0x0, false},
-    I2sCase{0x5, false}));
+    I2sCase{"BothBitsAsOutOfReset", 0xA, true}, I2sCase{"FdmaBurstOnly", 0x2, true},
+    I2sCase{"DmaBootSelectOnly", 0x8, true}, I2sCase{"BothCleared", 0x0, false},
+    I2sCase{"OnlyOtherBits", 0x5, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(I2sBlock, ModeRegisterComesOutOfResetWith0xA) {
   Board b;
-  Device* i2s = b.deviceAt(I2s::kBase + I2s::kBitmuxMode24);
+  Device* i2s = b.deviceAt(kI2sMode);
   ASSERT_NE(i2s, nullptr);
   EXPECT_EQ(i2s->read(I2s::kBitmuxMode24), 0xAu);
   i2s->write(I2s::kBitmuxMode24, 0x5);
@@ -935,72 +965,83 @@ TEST(I2sBlock, ModeRegisterComesOutOfResetWith0xA) {
 }
 
 // ---------------------------------------------------------------------------
-// Flash soft reset (clock block register 0x74).
+// Flash soft reset: the clock block's SoftReset1 bits wired to the flash blocks.
 
-class SoftReset : public FlashPath, public ::testing::WithParamInterface<uint32_t> {};
+struct ResetCase {
+  const char* name;
+  uint32_t softReset1;  // the word written to the clock block's SoftReset1
+};
+void PrintTo(const ResetCase& c, std::ostream* os) { *os << c.name; }
+
+class SoftReset : public FlashPath, public ::testing::WithParamInterface<ResetCase> {};
 
 TEST_P(SoftReset, HoldsTheFlashBlocksAndReleaseKeepsTheArray) {
   expect_no_violations_ = false;
   setBch(false);
   const Bytes main = randomBytes(G::kMain, 13), spare = randomBytes(G::kSpare, 14);
-  transfer(true, pageAddr(3, 3), 1, b_.putBytes(main), b_.putBytes(spare));
-  wr(NandCtrl::kBase + NandCtrl::kTiming0, 0x03030503);
-  wr(NandCtrl::kBase + NandCtrl::kExtCtrl, NandCtrl::kExtReadIdFive);
+  transfer(true, pageAddr(3, 3), 1, b().putBytes(main), b().putBytes(spare));
+  wr(kNandTiming0, 0x03030503);
+  wr(kNandExtCtrl, NandCtrl::kExtReadIdFive);
 
   const std::vector<uint32_t> regs = {
-      FlashIo::kBase + FlashIo::kFioCtrl, FlashIo::kBase + FlashIo::kDsmCtrl,
-      FlashIo::kBase + FlashIo::kDmaAddr, NandCtrl::kBase + NandCtrl::kCtrl,
-      NandCtrl::kBase + NandCtrl::kTiming0, NandCtrl::kBase + NandCtrl::kExtCtrl,
-      NandCtrl::kBase + NandCtrl::kStatus, FlashDma::kBase + FlashDma::kDsmCtrl,
-      FlashDma::kBase + FlashDma::kMainDesc, FlashDma::kBase + FlashDma::kSpareDesc};
+      kFioCtrl, kFioDsmCtrl,
+      kFioDmaAddr, kNandCtrl,
+      kNandTiming0, kNandExtCtrl,
+      kNandStatus, kFdmaDsmCtrl,
+      kFdmaMainDesc, kFdmaSpareDesc};
   for (uint32_t a : regs) ASSERT_NE(rd(a), 0u) << std::hex << a << " set before the reset";
 
-  b_.softResetWritten(0x74, GetParam());
+  wr(kSoftReset1, GetParam().softReset1);
   for (uint32_t a : regs) EXPECT_EQ(rd(a), 0u) << std::hex << a << " while held";
-  wr(FlashIo::kBase + FlashIo::kFioCtrl, 0x54);
-  EXPECT_EQ(fioReg(FlashIo::kFioCtrl), 0u) << "a block in reset ignores writes";
+  wr(kFioCtrl, 0x54);
+  EXPECT_EQ(rd(kFioCtrl), 0u) << "a block in reset ignores writes";
 
   const uint32_t transfers = fio().transferCount();
-  wr(FlashIo::kBase + FlashIo::kDmaCtrl, 0x86800000 | G::kPageBytes);
-  wr(NandCtrl::kBase + NandCtrl::kCommand, NandCtrl::kCmdReset);
+  wr(kFioDmaCtrl, 0x86800000 | G::kPageBytes);
+  wr(kNandCmd, NandCtrl::kCmdReset);
   EXPECT_EQ(fio().transferCount(), transfers) << "nothing runs in reset";
-  ASSERT_EQ(b_.violations().size(), 2u);
-  EXPECT_NE(b_.violations()[0].find("soft reset"), std::string::npos) << b_.violations()[0];
-  EXPECT_NE(b_.violations()[1].find("soft reset"), std::string::npos) << b_.violations()[1];
-  b_.clearViolations();
+  ASSERT_EQ(b().violations().size(), 2u);
+  EXPECT_NE(b().violations()[0].find("soft reset"), std::string::npos) << b().violations()[0];
+  EXPECT_NE(b().violations()[1].find("soft reset"), std::string::npos) << b().violations()[1];
+  b().clearViolations();
 
-  b_.softResetWritten(0x74, 0);
+  wr(kSoftReset1, 0);
   for (uint32_t a : regs) EXPECT_EQ(rd(a), 0u) << std::hex << a << " after the release";
-  EXPECT_EQ(rd(I2s::kBase + I2s::kBitmuxMode24), 0u) << "the I2S block is not a flash block";
+  EXPECT_EQ(rd(kI2sMode), 0u) << "the I2S block is not a flash block";
 
   // The array survives: set up again and read the page back.
   setBch(true);
   setBch(false);
-  const uint32_t rmain = b_.alloc(G::kMain), rspare = b_.alloc(G::kSpare);
+  const uint32_t rmain = b().alloc(G::kMain), rspare = b().alloc(G::kSpare);
   transfer(false, pageAddr(3, 3), 1, rmain, rspare);
-  EXPECT_EQ(b_.bytes(rmain, G::kMain), main);
-  EXPECT_EQ(b_.bytes(rspare, G::kSpare), spare);
-  EXPECT_TRUE(b_.violations().empty());
+  EXPECT_EQ(b().bytes(rmain, G::kMain), main);
+  EXPECT_EQ(b().bytes(rspare, G::kSpare), spare);
+  EXPECT_TRUE(b().violations().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SoftReset, ::testing::Values(0x1u, 0x8u, 0xBu));
+INSTANTIATE_TEST_SUITE_P(Table, SoftReset, ::testing::Values(
+    ResetCase{"FlashReset", ClockResetBlock::kFlashReset},
+    ResetCase{"FioReset1", ClockResetBlock::kFioReset1},
+    ResetCase{"BothWithCfReset", ClockResetBlock::kFlashReset | ClockResetBlock::kCfReset |
+                                     ClockResetBlock::kFioReset1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FlashPath, SoftResetWritesThatLeaveTheFlashBitsClearChangeNothing) {
-  wr(NandCtrl::kBase + NandCtrl::kTiming0, 0x03030503);
-  b_.softResetWritten(0x74, 0x2);  // CfReset only
-  b_.softResetWritten(0x74, 0);
-  b_.softResetWritten(0x70, 0xB);  // another register of the clock block
-  EXPECT_EQ(nandReg(NandCtrl::kTiming0), 0x03030503u);
-  EXPECT_EQ(fioReg(FlashIo::kDsmCtrl), kDsmWord);
+  wr(kNandTiming0, 0x03030503);
+  wr(kSoftReset1, ClockResetBlock::kCfReset);
+  wr(kSoftReset1, 0);
+  wr(kRct + 0x70, 0xB);  // another register of the clock block
+  EXPECT_EQ(rd(kNandTiming0), 0x03030503u);
+  EXPECT_EQ(rd(kFioDsmCtrl), kDsmWord);
 }
 
 // ---------------------------------------------------------------------------
 // NAND commands: reset, the two read-ID forms, erase.
 
 TEST_F(FlashPath, ResetCompletesOnItsCommandWrite) {
-  wr(NandCtrl::kBase + NandCtrl::kCommand, 0x1230);
+  wr(kNandCmd, 0x1230);
   EXPECT_EQ(command(0, 0x1230 | NandCtrl::kCmdReset), NandStatus::kOk);
-  EXPECT_EQ(nandReg(NandCtrl::kCommand), 0x1230u) << "the address bits stay";
+  EXPECT_EQ(rd(kNandCmd), 0x1230u) << "the address bits stay";
   ASSERT_EQ(chip().log().size(), 1u);
   EXPECT_EQ(chip().log()[0].op, NandOp::Reset);
 }
@@ -1010,16 +1051,17 @@ struct IdCase {
   bool readIdFour, readIdFive;
   uint32_t id, id5;
 };
+void PrintTo(const IdCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadId : public FlashPath, public ::testing::WithParamInterface<IdCase> {};
 
 TEST_P(ReadId, AnswersTheChipBytes) {
   const IdCase& tc = GetParam();
-  wr(NandCtrl::kBase + NandCtrl::kExtCtrl, tc.readIdFive ? NandCtrl::kExtReadIdFive : 0);
+  wr(kNandExtCtrl, tc.readIdFive ? NandCtrl::kExtReadIdFive : 0);
   const uint32_t ctrl = tc.readIdFour ? kDefaultCtrl : kDefaultCtrl & ~NandCtrl::kCtrlReadIdFour;
   EXPECT_EQ(command(ctrl, NandCtrl::kCmdReadId), NandStatus::kOk);
-  EXPECT_EQ(nandReg(NandCtrl::kId), tc.id);
-  EXPECT_EQ(nandReg(NandCtrl::kId5), tc.id5);
+  EXPECT_EQ(rd(kNandId), tc.id);
+  EXPECT_EQ(rd(kNandId5), tc.id5);
   EXPECT_EQ(chip().log().back().op, NandOp::ReadId);
 }
 
@@ -1035,12 +1077,12 @@ TEST_F(FlashPath, EraseTakesTheBlockFromTheCommandAddress) {
   Bytes spare = randomBytes(G::kSpare, 16);
   spare[0] = 0xFF;  // the factory marker stays unwritten
   for (uint32_t blk : {299u, 300u, 301u}) {
-    transfer(true, pageAddr(blk, 1), 1, b_.putBytes(main), b_.putBytes(spare));
+    transfer(true, pageAddr(blk, 1), 1, b().putBytes(main), b().putBytes(spare));
   }
   const auto neighbour = cells(299, 1);
   EXPECT_EQ(erase(300), NandStatus::kOk);
-  EXPECT_EQ(nandReg(NandCtrl::kCommand), static_cast<uint32_t>(pageAddr(300, 0)));
-  EXPECT_EQ(fioReg(FlashIo::kDmaAddr), static_cast<uint32_t>(pageAddr(300, 0)))
+  EXPECT_EQ(rd(kNandCmd), static_cast<uint32_t>(pageAddr(300, 0)));
+  EXPECT_EQ(rd(kFioDmaAddr), static_cast<uint32_t>(pageAddr(300, 0)))
       << "DmaAddr reads back as written (the driver's read-back loop)";
   EXPECT_EQ(cells(300, 1), cells(300, 63));
   EXPECT_TRUE(cells(299, 1) == neighbour && cells(301, 1) == neighbour);
@@ -1048,18 +1090,18 @@ TEST_F(FlashPath, EraseTakesTheBlockFromTheCommandAddress) {
   EXPECT_EQ(chip().log().back().block, 300u);
 
   // Beyond the device: refused by the controller, still completed.
-  wr(NandCtrl::kBase + NandCtrl::kInterrupt, 0);
-  wr(NandCtrl::kBase + NandCtrl::kCtrl, kEraseCtrl | (1u << 28));
-  wr(NandCtrl::kBase + NandCtrl::kCommand, NandCtrl::kCmdErase);
+  wr(kNandInt, 0);
+  wr(kNandCtrl, kEraseCtrl | (1u << NandCtrl::kCtrlAddressHiShift));
+  wr(kNandCmd, NandCtrl::kCmdErase);
   EXPECT_TRUE(waitNand());
-  EXPECT_EQ(nandReg(NandCtrl::kStatus), NandCtrl::kControllerFailed);
+  EXPECT_EQ(rd(kNandStatus), NandCtrl::kControllerFailed);
   EXPECT_EQ(chip().log().back().block, 300u) << "the chip never saw it";
 }
 
 TEST_F(FlashPath, UnmodelledCommandCompletesAsRefusedAndIsAViolation) {
   expect_no_violations_ = false;
   EXPECT_EQ(command(0, 0x5), NandCtrl::kControllerFailed);
-  EXPECT_EQ(b_.violations().size(), 1u);
+  EXPECT_EQ(b().violations().size(), 1u);
 }
 
 }  // namespace

@@ -2,16 +2,16 @@
 // injected faults, the operation log and the raw dump.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <array>
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <string>
+#include <vector>
 
 #include "bch.h"
+#include "host_util.h"
 #include "nand_chip.h"
 
 namespace board {
@@ -27,9 +27,9 @@ Page filled(uint8_t value) {
 }
 
 Page randomPage(uint32_t seed) {
-  std::mt19937 rng(seed);
+  const std::vector<uint8_t> bytes = fwtest::randomBytes(G::kPageBytes, seed);
   Page p;
-  for (auto& b : p) b = static_cast<uint8_t>(rng());
+  std::copy(bytes.begin(), bytes.end(), p.begin());
   return p;
 }
 
@@ -166,6 +166,10 @@ struct FlipCase {
   uint32_t sector;
   uint32_t nbits;
 };
+std::string nameOf(const FlipCase& c) {
+  return "Sector" + std::to_string(c.sector) + "With" + std::to_string(c.nbits) + "Flips";
+}
+void PrintTo(const FlipCase& c, std::ostream* os) { *os << nameOf(c); }
 
 class NandChipFlips : public NandChipTest, public ::testing::WithParamInterface<FlipCase> {};
 
@@ -218,7 +222,8 @@ INSTANTIATE_TEST_SUITE_P(Counts, NandChipFlips,
                          ::testing::Values(FlipCase{0, 1}, FlipCase{1, 2}, FlipCase{2, 3},
                                            FlipCase{3, 4}, FlipCase{0, 5}, FlipCase{3, 6},
                                            FlipCase{1, 7}, FlipCase{2, 8}, FlipCase{3, 12},
-                                           FlipCase{0, 40}));
+                                           FlipCase{0, 40}),
+                         [](const auto& info) { return nameOf(info.param); });
 
 TEST_F(NandChipTest, WeakPageStaysWeakAcrossEraseAndProgram) {
   chip.addFlips(40, 2, 1, 6);
@@ -372,12 +377,12 @@ TEST_F(NandChipTest, FactoryBadIsWhatALoadedDumpSays) {
   NandChip source;
   source.writeRaw(40, 1, markerPage(0x00).data());
   source.writeRaw(41, 2, markerPage(0x00).data());  // a mark software made
-  const std::string path = ::testing::TempDir() + "nand_chip_marks.bin";
+  fwtest::TempDir tmp("nand-chip");
+  const std::string path = tmp.path("marks.bin");
   std::string err;
   ASSERT_TRUE(source.save(path, &err)) << err;
   chip.markFactoryBad(7);  // replaced by the load
   ASSERT_TRUE(chip.load(path, &err)) << err;
-  std::remove(path.c_str());
   EXPECT_TRUE(chip.isFactoryBad(40));
   EXPECT_FALSE(chip.isFactoryBad(41));
   EXPECT_FALSE(chip.isFactoryBad(7));
@@ -402,7 +407,11 @@ TEST_P(NandChipFailProgram, FailStatusAndHalfTheDataInTheCells) {
             once ? NandStatus::kOk : NandStatus::kFail);
 }
 
-INSTANTIATE_TEST_SUITE_P(Persistence, NandChipFailProgram, ::testing::Bool());
+std::string persistenceName(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "Once" : "EveryTime";
+}
+
+INSTANTIATE_TEST_SUITE_P(Persistence, NandChipFailProgram, ::testing::Bool(), persistenceName);
 
 class NandChipFailErase : public NandChipTest, public ::testing::WithParamInterface<bool> {};
 
@@ -421,7 +430,7 @@ TEST_P(NandChipFailErase, FailStatusAndBlockLeftAsItWas) {
   EXPECT_EQ(rawPage(chip, 31, 2), once ? filled(0xFF) : data);
 }
 
-INSTANTIATE_TEST_SUITE_P(Persistence, NandChipFailErase, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Persistence, NandChipFailErase, ::testing::Bool(), persistenceName);
 
 TEST_F(NandChipTest, WriteProtectRefusesProgramAndEraseButNotRead) {
   const Page data = randomPage(13);
@@ -592,22 +601,17 @@ TEST_F(NandChipTest, ContentsEqualTreatsUnallocatedAsErased) {
   EXPECT_TRUE(a.contentsEqual(b));
 }
 
-std::string tempPath(const char* tag) {
-  return (std::filesystem::temp_directory_path() /
-          ("nand_chip_" + std::string(tag) + "_" + std::to_string(::getpid()) + ".bin"))
-      .string();
-}
-
 TEST_F(NandChipTest, LoadRejectsMissingOrWrongSizedFileAndKeepsContents) {
   const Page data = randomPage(16);
   chip.program(1, 2, data.data(), false);
 
+  fwtest::TempDir tmp("nand-chip");
   std::string err;
-  const std::string missing = tempPath("missing");
+  const std::string missing = tmp.path("missing.bin");
   EXPECT_FALSE(chip.load(missing, &err));
   EXPECT_NE(err.find(missing), std::string::npos) << err;
 
-  const std::string small = tempPath("small");
+  const std::string small = tmp.path("small.bin");
   {
     std::FILE* f = std::fopen(small.c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -617,7 +621,6 @@ TEST_F(NandChipTest, LoadRejectsMissingOrWrongSizedFileAndKeepsContents) {
   err.clear();
   EXPECT_FALSE(chip.load(small, &err));
   EXPECT_NE(err.find("553648128"), std::string::npos) << err;
-  std::filesystem::remove(small);
 
   EXPECT_EQ(rawPage(chip, 1, 2), data);
 }
@@ -628,7 +631,8 @@ TEST_F(NandChipTest, DumpSaveLoadRoundTrip) {
   chip.program(1000, 31, randomPage(18).data(), false);
   chip.program(G::kBlocks - 1, G::kPagesPerBlock - 1, randomPage(19).data(), false);
 
-  const std::string path = tempPath("dump");
+  fwtest::TempDir tmp("nand-chip");
+  const std::string path = tmp.path("dump.bin");
   std::string err;
   ASSERT_TRUE(chip.save(path, &err)) << err;
   EXPECT_EQ(std::filesystem::file_size(path), G::kDeviceBytes);
@@ -648,7 +652,6 @@ TEST_F(NandChipTest, DumpSaveLoadRoundTrip) {
   NandChip loaded;
   loaded.program(7, 7, randomPage(20).data(), false);  // replaced by the load
   ASSERT_TRUE(loaded.load(path, &err)) << err;
-  std::filesystem::remove(path);
 
   EXPECT_TRUE(loaded.contentsEqual(chip));
   EXPECT_EQ(loaded.allocatedBlocks(), 4u);  // erased blocks stay unallocated

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "fio.h"
 #include "test_pll_fixture.h"
 
 namespace {
@@ -117,18 +118,17 @@ class ClockModelOnBoard : public fwtest::BoardTest {};
 
 TEST_F(ClockModelOnBoard, OtherWordsReadBackAndSoftResetReachesTheBoard) {
   Board& b = this->b();
-  std::vector<std::pair<uint32_t, uint32_t>> heard;
-  b.addSoftResetListener([&](uint32_t offset, uint32_t value) { heard.emplace_back(offset, value); });
   board::Device* d = b.deviceAt(Rct::kBase);
   ASSERT_NE(dynamic_cast<Rct*>(d), nullptr);
   for (uint32_t offset : {0x38u, 0x314u, 0x330u, 0x0a4u, 0x1d4u, 0x600u}) {
     d->write(offset, 0x5a000000u | offset);
     EXPECT_EQ(d->read(offset), 0x5a000000u | offset) << std::hex << offset;
   }
-  EXPECT_TRUE(heard.empty());
+  EXPECT_FALSE(b.flashIo().heldInReset());
   d->write(Rct::kSoftReset1, 0x9);
+  EXPECT_TRUE(b.flashIo().heldInReset()) << "the flash blocks' reset line";
   d->write(Rct::kSoftReset1, 0x0);
-  EXPECT_EQ(heard, (std::vector<std::pair<uint32_t, uint32_t>>{{Rct::kSoftReset1, 0x9}, {Rct::kSoftReset1, 0x0}}));
+  EXPECT_FALSE(b.flashIo().heldInReset());
   EXPECT_EQ(d->read(Rct::kSoftReset1), 0u);
 }
 

@@ -299,15 +299,14 @@ void Board::writeRegister(uint32_t addr, uint32_t value) {
     std::fprintf(stderr, "board: no block answers at 0x%08x\n", addr);
     std::abort();
   }
-  d->write((addr & ~3u) - d->base(), value);
+  d->busWrite((addr & ~3u) - d->base(), value);
 }
 
-Uart& Board::uart() const { return *device<Uart>(); }
 
 const std::string& Board::console() const { return uart().output(); }
 
 void Board::resetDevices() {
-  for (const auto& d : devices_) d->reset();
+  for (const auto& d : devices_) d->powerOn();
 }
 
 void Board::requestStop(const std::string& why) {
@@ -365,7 +364,7 @@ void Board::deviceWrite(uint32_t addr, unsigned size, uint32_t value) {
     const uint32_t mask = ((1u << (size * 8)) - 1) << shift;
     value = (d->read(offset) & ~mask) | ((value << shift) & mask);
   }
-  d->write(offset, value);
+  d->busWrite(offset, value);
 }
 
 bool Board::onUnmapped(uc_engine*, uc_mem_type type, uint64_t addr, int size, int64_t, void* user) {

@@ -22,6 +22,7 @@ namespace board {
 
 class FlashIo;
 class NandChip;
+class NandCtrl;
 class Uart;
 
 enum class StopKind {
@@ -125,24 +126,28 @@ class Board {
   // unmapped, so that peers linked to it at assembly never dangle.
   void addDevice(std::unique_ptr<Device> device);
   Device* deviceAt(uint32_t addr) const;
-  // A register as the host sees it: straight to the block, not logged, not
-  // checked. For test set-up and inspection; an address no block answers
-  // ends the program.
+  // A register access from the host: to the block as a bus access goes (its
+  // behaviour, its reset line and the flash path's completion apply), but
+  // not logged and never narrow. For test set-up and inspection; an address
+  // no block answers ends the program.
   uint32_t readRegister(uint32_t addr) const;
   void writeRegister(uint32_t addr, uint32_t value);
   template <typename T> T* device() const {
     for (const auto& d : devices_) if (auto* t = dynamic_cast<T*>(d.get())) return t;
     return nullptr;
   }
+  // The blocks as assembled (a block a test replaced keeps its state).
   Uart& uart() const;
   const std::string& console() const;
+  // Power-on of every block: reset lines released, registers at reset values.
   void resetDevices();
 
-  // The flash path as assembled (a block a test replaced keeps its state).
   // Polls of a done flag that read "not done" after each flash operation
   // starts (flash_completion.h); tests keep it at 1 or more.
   void setFlashCompletionPolls(unsigned k);
   unsigned flashCompletionPolls() const;
+  FlashIo& flashIo() const;
+  NandCtrl& nandCtrl() const;
   NandChip& nandChip() const;
 
   // Register accesses, logged while enabled.
@@ -157,14 +162,6 @@ class Board {
 
   // A model may end the run (a wedged bus, a programming error in a model).
   void requestStop(const std::string& why);
-
-  // Soft-reset lines of the clock block. The clock model reports every write
-  // of its soft-reset register; the blocks held in reset by its bits listen.
-  using SoftResetListener = std::function<void(uint32_t offset, uint32_t value)>;
-  void addSoftResetListener(SoftResetListener listener) { soft_reset_listeners_.push_back(std::move(listener)); }
-  void softResetWritten(uint32_t offset, uint32_t value) {
-    for (const auto& l : soft_reset_listeners_) l(offset, value);
-  }
 
  private:
   struct Page;  // one mapped MMIO page
@@ -188,15 +185,15 @@ class Board {
   uc_context* ctx_snapshot_ = nullptr;
   std::vector<std::unique_ptr<Device>> devices_;
   std::vector<std::unique_ptr<Device>> retired_;  // replaced blocks
+  Uart* uart_ = nullptr;
   FlashIo* flash_io_ = nullptr;
-  NandChip* nand_chip_ = nullptr;
+  NandCtrl* nand_ctrl_ = nullptr;
   std::vector<std::unique_ptr<Page>> pages_;
   ElfFile elf_;
   uint32_t scratch_next_ = kScratchBase;
   bool log_mmio_ = false;
   std::vector<MmioAccess> mmio_log_;
   std::vector<std::string> violations_;
-  std::vector<SoftResetListener> soft_reset_listeners_;
   // The instruction budget, kept by a hook at the start of each translated
   // block: far cheaper than Unicorn's own count, which hooks every
   // instruction. A run stops at the end of the block that uses it up.

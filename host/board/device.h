@@ -4,6 +4,11 @@
 // read and write handlers with the offset from its base. Accesses arrive as
 // whole aligned 32-bit words; the board records any other width as a
 // violation before it forwards the access.
+//
+// A block may sit behind a reset line (a soft-reset bit of the clock block,
+// wired where the board is assembled). While the line holds it, the block's
+// registers keep their reset values: the board hands writes to
+// writeWhileHeld() instead of write(), and reads see the reset values.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +32,31 @@ class Device {
 
   virtual uint32_t read(uint32_t offset) = 0;
   virtual void write(uint32_t offset, uint32_t value) = 0;
-  // Power-on state of the block's registers.
+  // Reset state of the block's registers: at power-on and on each edge of
+  // its reset line.
   virtual void reset() {}
+
+  // The reset line: entering and leaving reset both return the registers to
+  // their reset values; a level that does not change leaves them alone.
+  void holdInReset(bool held) {
+    if (held == held_) return;
+    held_ = held;
+    reset();
+  }
+  bool heldInReset() const { return held_; }
+  // Power-on: the line released and the registers at their reset values.
+  void powerOn() {
+    held_ = false;
+    reset();
+  }
+  // A bus write, as the board delivers it.
+  void busWrite(uint32_t offset, uint32_t value) {
+    if (held_) {
+      writeWhileHeld(offset, value);
+    } else {
+      write(offset, value);
+    }
+  }
 
   // Set by the board when the block is attached; gives models with a bus
   // master side (DMA) access to RAM.
@@ -36,12 +64,17 @@ class Device {
 
  protected:
   Board* board() const { return board_; }
+  // A write that reached the block while its reset line held it: dropped, as
+  // the real block drops it. A block whose dropped write is a driver slip
+  // names it here.
+  virtual void writeWhileHeld(uint32_t /*offset*/, uint32_t /*value*/) {}
 
  private:
   std::string name_;
   uint32_t base_;
   uint32_t size_;
   Board* board_ = nullptr;
+  bool held_ = false;
 };
 
 }  // namespace board

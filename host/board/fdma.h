@@ -12,9 +12,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 
-#include "device.h"
+#include "regfile.h"
 
 namespace board {
 
@@ -33,7 +32,7 @@ struct DmaDescriptor {
 
 class FlashCompletion;
 
-class FlashDma : public Device {
+class FlashDma : public RegisterFile {
  public:
   static constexpr uint32_t kBase = 0xe0012000;
   // The device side of every flash transfer; the CPU never touches it.
@@ -66,22 +65,17 @@ class FlashDma : public Device {
 
   uint32_t read(uint32_t offset) override;
   void write(uint32_t offset, uint32_t value) override;
-  void reset() override;
 
-  // Soft reset: while held the registers stay at their reset values.
-  void holdInReset(bool held);
-  bool heldInReset() const { return held_; }
-
-  uint32_t mainCtrl() const { return state_.mainCtrl; }
-  uint32_t mainDescAddr() const { return state_.mainDesc; }
-  uint32_t spareDescAddr() const { return state_.spareDesc; }
-  uint32_t dsmCtrl() const { return state_.dsmCtrl; }
-  uint32_t mainStatus() const { return state_.mainStatus; }
-  uint32_t spareStatus() const { return state_.spareStatus; }
-  uint32_t irqStatus() const { return (state_.mainStatus | state_.spareStatus) != 0 ? 1u : 0u; }
+  uint32_t mainCtrl() const { return peek(kMainCtrl); }
+  uint32_t mainDescAddr() const { return peek(kMainDesc); }
+  uint32_t spareDescAddr() const { return peek(kSpareDesc); }
+  uint32_t dsmCtrl() const { return peek(kDsmCtrl); }
+  uint32_t mainStatus() const { return peek(kMainStatus); }
+  uint32_t spareStatus() const { return peek(kSpareStatus); }
+  uint32_t irqStatus() const { return (mainStatus() | spareStatus()) != 0 ? 1u : 0u; }
   // Channel 0 enabled in descriptor mode, as arming leaves it.
   bool armed() const {
-    return (state_.mainCtrl & (kCtrlEnable | kCtrlDescMode)) == (kCtrlEnable | kCtrlDescMode);
+    return (mainCtrl() & (kCtrlEnable | kCtrlDescMode)) == (kCtrlEnable | kCtrlDescMode);
   }
 
   // End of a flash transfer: posts both channel statuses (which raises
@@ -90,17 +84,7 @@ class FlashDma : public Device {
   void complete(uint32_t main_status, uint32_t spare_status);
 
  private:
-  struct State {
-    uint32_t mainCtrl = 0, mainSrc = 0, mainDest = 0, mainStatus = 0, mainDesc = 0;
-    uint32_t spareCount = 0, spareSrc = 0, spareDest = 0, spareStatus = 0, spareDesc = 0;
-    uint32_t dsmCtrl = 0;
-    std::map<uint32_t, uint32_t> other;  // words without behaviour
-  };
-  uint32_t* word(uint32_t offset);
-
   FlashCompletion* completion_ = nullptr;
-  State state_;
-  bool held_ = false;
 };
 
 }  // namespace board

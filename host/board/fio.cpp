@@ -1,6 +1,5 @@
 #include "fio.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "board.h"
@@ -12,18 +11,115 @@ namespace board {
 namespace {
 
 using G = NandGeometry;
+using Request = FlashIo::Request;
 
 constexpr uint64_t kDevicePages = uint64_t{G::kBlocks} * G::kPagesPerBlock;
 // The jump sizes that cut this chip's sectors: 512 main bytes, 16 spare bytes.
 constexpr uint32_t kMainJump = 9, kSpareJump = 4;
 
-// Soft-reset register of the clock block and its flash bits.
-constexpr uint32_t kSoftReset1 = 0x74;
-constexpr uint32_t kFlashReset = 1u << 0, kFioReset1 = 1u << 3;
+// The FIFO is the device side: the source of a read, the destination of a
+// program.
+uint32_t ramSide(const FlashIo::Transfer& t, const DmaDescriptor& d) {
+  return t.program ? d.src : d.dest;
+}
+uint32_t fifoSide(const FlashIo::Transfer& t, const DmaDescriptor& d) {
+  return t.program ? d.dest : d.src;
+}
+
+uint32_t field(uint32_t word, uint32_t mask, uint32_t shift) { return (word & mask) >> shift; }
+
+// A rule a transfer request must keep for the hardware to carry it out, and
+// the reason a request that breaks it records. Rules are checked in order,
+// and a rule may rely on the ones before it.
+struct RequestRule {
+  const char* reason;
+  bool (*holds)(const Request&);
+};
+
+const RequestRule kRequestRules[] = {
+    // The memory side of a plain transfer would be a separate flash DMA
+    // request that this board does not have.
+    {"plain transfer: no memory-side flash DMA request exists for it",
+     [](const Request& r) {
+       return (r.fio.dsmCtrl() & FlashIo::kDsmEnable) != 0 ||
+              (r.fdma.dsmCtrl() & FlashDma::kDsmEnable) != 0;
+     }},
+    {"split words of the flash I/O and the flash DMA differ",
+     [](const Request& r) { return r.fio.dsmCtrl() == r.fdma.dsmCtrl(); }},
+    {"split jump sizes do not cut 512 + 16-byte sectors",
+     [](const Request& r) {
+       return field(r.fio.dsmCtrl(), FlashIo::kMainJumpMask, FlashIo::kMainJumpShift) == kMainJump &&
+              (r.fio.dsmCtrl() & FlashIo::kSpareJumpMask) == kSpareJump;
+     }},
+    {"8-bit BCH needs a 128-byte spare area",
+     [](const Request& r) { return !r.t.ecc || (r.fio.fioCtrl() & FlashIo::kBch8Bits) == 0; }},
+    {"split transfer without SpareEnable in the NAND control word",
+     [](const Request& r) { return (r.nand.ctrl() & NandCtrl::kCtrlSpareEnable) != 0; }},
+    {"control word names another capacity than this 4 Gbit chip (FlashChipSize)",
+     [](const Request& r) { return r.nand.ctrlNamesThisChip(); }},
+    {"control word gives two row address cycles; this chip takes three",
+     [](const Request& r) { return r.nand.ctrlHasThreeRowCycles(); }},
+    {"control word gives one column address cycle; this chip takes two",
+     [](const Request& r) { return r.nand.ctrlHasTwoColumnCycles(); }},
+    {"SpareDouble set, but this chip has 64 spare bytes a page",
+     [](const Request& r) { return (r.nand.extCtrl() & NandCtrl::kExtSpareDouble) == 0; }},
+    {"flash DMA channel not armed in descriptor mode",
+     [](const Request& r) { return r.fdma.armed(); }},
+    {"main descriptor outside RAM", [](const Request& r) { return r.t.mainDescInRam; }},
+    {"spare descriptor outside RAM", [](const Request& r) { return r.t.spareDescInRam; }},
+    {"chained descriptors are not supported by the flash FIFO",
+     [](const Request& r) { return r.t.mainDesc.next == 0 && r.t.spareDesc.next == 0; }},
+    {"byte count is not a whole number of pages",
+     [](const Request& r) { return r.t.byteCount != 0 && r.t.byteCount % G::kPageBytes == 0; }},
+    {"descriptor sizes do not match the byte count",
+     [](const Request& r) {
+       return r.t.mainDesc.size == r.t.pages * G::kMain &&
+              r.t.spareDesc.size == r.t.pages * G::kSpare;
+     }},
+    {"the flash FIFO is not the device side of both descriptors",
+     [](const Request& r) {
+       return fifoSide(r.t, r.t.mainDesc) == FlashDma::kFifoBase &&
+              fifoSide(r.t, r.t.spareDesc) == FlashDma::kFifoBase;
+     }},
+    {"main descriptor direction disagrees with DmaCtrl",
+     [](const Request& r) {
+       return (r.t.mainDesc.ctrl &
+               (r.t.program ? DmaDescriptor::kReadMem : DmaDescriptor::kWriteMem)) != 0;
+     }},
+    {"main descriptor steps the flash FIFO address (NoBusAddrInc clear)",
+     [](const Request& r) { return (r.t.mainDesc.ctrl & DmaDescriptor::kNoBusAddrInc) != 0; }},
+    {"main descriptor raises no completion (IrqOnDone clear)",
+     [](const Request& r) { return (r.t.mainDesc.ctrl & DmaDescriptor::kIrqOnDone) != 0; }},
+    // Both ends of the FIFO handshake move the same words in the same bursts.
+    {"flash I/O bus width (BusXfrSize) differs from the main descriptor's BusDataSize",
+     [](const Request& r) {
+       return field(r.fio.dmaCtrl(), FlashIo::kBusXfrMask, FlashIo::kBusXfrShift) ==
+              field(r.t.mainDesc.ctrl, DmaDescriptor::kBusDataMask, DmaDescriptor::kBusDataShift);
+     }},
+    {"flash I/O burst (BurstBlockSize) differs from the main descriptor's BusBlockSize",
+     [](const Request& r) {
+       return field(r.fio.dmaCtrl(), FlashIo::kBurstMask, FlashIo::kBurstShift) ==
+              field(r.t.mainDesc.ctrl, DmaDescriptor::kBusBlockMask, DmaDescriptor::kBusBlockShift);
+     }},
+    {"descriptor buffer outside RAM",
+     [](const Request& r) {
+       return r.board.inRam(ramSide(r.t, r.t.mainDesc), r.t.mainDesc.size) &&
+              r.board.inRam(ramSide(r.t, r.t.spareDesc), r.t.spareDesc.size);
+     }},
+    {"report word outside RAM",
+     [](const Request& r) {
+       const auto fits = [&](const DmaDescriptor& d) { return d.status == 0 || r.board.inRam(d.status, 4); };
+       return fits(r.t.mainDesc) && fits(r.t.spareDesc);
+     }},
+    {"flash address is not a page start inside the device",
+     [](const Request& r) {
+       return r.t.flashAddr % G::kMain == 0 && r.t.flashAddr / G::kMain + r.t.pages <= kDevicePages;
+     }},
+};
 
 }  // namespace
 
-FlashIo::FlashIo() : Device("fio", kBase, kSize) {}
+FlashIo::FlashIo() : RegisterFile("fio", kBase, kSize) {}
 
 void FlashIo::connect(NandCtrl* nand, FlashDma* fdma, I2s* i2s) {
   nand_ = nand;
@@ -31,16 +127,10 @@ void FlashIo::connect(NandCtrl* nand, FlashDma* fdma, I2s* i2s) {
   i2s_ = i2s;
 }
 
+// Power-on and both edges of the reset line: a pending operation is lost
+// with the registers it would have set.
 void FlashIo::reset() {
-  state_ = State{};
-  held_ = false;
-  completion_.drop();
-}
-
-void FlashIo::holdInReset(bool held) {
-  if (held == held_) return;
-  state_ = State{};
-  held_ = held;
+  RegisterFile::reset();
   completion_.drop();
 }
 
@@ -50,54 +140,33 @@ void FlashIo::injectDmaError(uint32_t block, uint32_t page, DmaDirection dir, bo
 
 uint32_t FlashIo::read(uint32_t offset) {
   switch (offset) {
-    case kFioCtrl: return state_.fioCtrl;
-    case kFioStatus: return state_.fioStatus;
-    case kDmaCtrl: return state_.dmaCtrl;
-    case kDmaAddr: return state_.dmaAddr;
     case kDmaStatus:
       completion_.poll(true);
       if (completion_.pending() == FlashCompletion::Op::kCommand) completion_.resultRead("DmaStatus");
-      return state_.dmaStatus;
-    case kDsmCtrl: return state_.dsmCtrl;
-    case kEccRpt:
-      completion_.resultRead("EccRpt");
-      return state_.eccRpt;
-    default: {
-      const auto it = state_.other.find(offset);
-      return it == state_.other.end() ? 0 : it->second;
-    }
+      break;
+    case kEccRpt: completion_.resultRead("EccRpt"); break;
+    default: break;
   }
+  return peek(offset);
 }
 
 void FlashIo::write(uint32_t offset, uint32_t value) {
-  if (held_) {
-    if (offset == kDmaCtrl && (value & kDmaEnable)) {
-      board()->violation("flash transfer started while the flash blocks are held in soft reset");
-    }
-    return;
-  }
   switch (offset) {
-    case kFioCtrl: state_.fioCtrl = value; break;
-    case kFioStatus: state_.fioStatus = value; break;
-    case kDmaCtrl:
-      state_.dmaCtrl = value;
-      if (value & kDmaEnable) startTransfer();
-      break;
-    case kDmaAddr: state_.dmaAddr = value; break;
-    case kDmaStatus:
-      completion_.statusCleared("DmaStatus");
-      state_.dmaStatus = value;
-      break;
-    case kDsmCtrl: state_.dsmCtrl = value; break;
-    case kEccRpt:
-      completion_.statusCleared("EccRpt");
-      state_.eccRpt = value;
-      break;
-    default: state_.other[offset] = value; break;
+    case kDmaStatus: completion_.statusCleared("DmaStatus"); break;
+    case kEccRpt: completion_.statusCleared("EccRpt"); break;
+    default: break;
+  }
+  poke(offset, value);
+  if (offset == kDmaCtrl && (value & kDmaEnable)) startTransfer();
+}
+
+void FlashIo::writeWhileHeld(uint32_t offset, uint32_t value) {
+  if (offset == kDmaCtrl && (value & kDmaEnable)) {
+    board()->violation("flash transfer started while the flash blocks are held in soft reset");
   }
 }
 
-bool FlashIo::readDescriptor(uint32_t addr, DmaDescriptor* d) {
+bool FlashIo::readDescriptor(uint32_t addr, DmaDescriptor* d) const {
   if (!board()->inRam(addr, DmaDescriptor::kBytes)) return false;
   uint32_t w[6];
   board()->readBytes(addr, w, sizeof w);
@@ -105,100 +174,15 @@ bool FlashIo::readDescriptor(uint32_t addr, DmaDescriptor* d) {
   return true;
 }
 
-std::string FlashIo::checkRequest(Transfer& t, NandCtrl& nand, FlashDma& fdma, bool* addr_error) {
-  *addr_error = false;
-  const bool fio_dsm = (state_.dsmCtrl & kDsmEnable) != 0;
-  const bool fdma_dsm = (fdma.dsmCtrl() & FlashDma::kDsmEnable) != 0;
-  if (!fio_dsm && !fdma_dsm) {
-    return "plain transfer: no memory-side flash DMA request exists for it";
-  }
-  if (state_.dsmCtrl != fdma.dsmCtrl()) {
-    char text[96];
-    std::snprintf(text, sizeof text, "split words differ: flash I/O 0x%08x, flash DMA 0x%08x",
-                  state_.dsmCtrl, fdma.dsmCtrl());
-    return text;
-  }
-  const uint32_t main_jump = (state_.dsmCtrl & kMainJumpMask) >> kMainJumpShift;
-  const uint32_t spare_jump = state_.dsmCtrl & kSpareJumpMask;
-  if (main_jump != kMainJump || spare_jump != kSpareJump) {
-    return "split jump sizes do not cut 512 + 16-byte sectors";
-  }
-  if (t.ecc && (state_.fioCtrl & kBch8Bits)) return "8-bit BCH needs a 128-byte spare area";
-  if (!(nand.ctrl() & NandCtrl::kCtrlSpareEnable)) {
-    return "split transfer without SpareEnable in the NAND control word";
-  }
-  if (std::string e = nand.addressingError(true); !e.empty()) return e;
-  if (nand.extCtrl() & NandCtrl::kExtSpareDouble) {
-    return "SpareDouble set, but this chip has 64 spare bytes a page";
-  }
-  if (!fdma.armed()) return "flash DMA channel not armed in descriptor mode";
-  if (!readDescriptor(t.mainDescAddr, &t.mainDesc)) return "main descriptor outside RAM";
-  if (!readDescriptor(t.spareDescAddr, &t.spareDesc)) return "spare descriptor outside RAM";
-  if (t.mainDesc.next != 0 || t.spareDesc.next != 0) {
-    return "chained descriptors are not supported by the flash FIFO";
-  }
-  if (t.byteCount == 0 || t.byteCount % G::kPageBytes != 0) {
-    return "byte count " + std::to_string(t.byteCount) + " is not a whole number of pages";
-  }
+std::string FlashIo::checkRequest(Transfer& t) const {
+  t.mainDescInRam = readDescriptor(t.mainDescAddr, &t.mainDesc);
+  t.spareDescInRam = readDescriptor(t.spareDescAddr, &t.spareDesc);
   t.pages = t.byteCount / G::kPageBytes;
-  if (t.mainDesc.size != t.pages * G::kMain || t.spareDesc.size != t.pages * G::kSpare) {
-    return "descriptor sizes " + std::to_string(t.mainDesc.size) + " + " +
-           std::to_string(t.spareDesc.size) + " do not match " + std::to_string(t.pages) +
-           " page(s)";
-  }
-  // The FIFO is the device side: the source of a read, the destination of a
-  // program. The main descriptor's direction bit must agree.
-  const auto ramSide = [&](const DmaDescriptor& d) { return t.program ? d.src : d.dest; };
-  const auto fifoSide = [&](const DmaDescriptor& d) { return t.program ? d.dest : d.src; };
-  if (fifoSide(t.mainDesc) != FlashDma::kFifoBase || fifoSide(t.spareDesc) != FlashDma::kFifoBase) {
-    return "the flash FIFO is not the device side of both descriptors";
-  }
-  const uint32_t dir_bit = t.program ? DmaDescriptor::kReadMem : DmaDescriptor::kWriteMem;
-  if (!(t.mainDesc.ctrl & dir_bit)) return "main descriptor direction disagrees with DmaCtrl";
-  if (!(t.mainDesc.ctrl & DmaDescriptor::kNoBusAddrInc)) {
-    return "main descriptor steps the flash FIFO address (NoBusAddrInc clear)";
-  }
-  if (!(t.mainDesc.ctrl & DmaDescriptor::kIrqOnDone)) {
-    return "main descriptor raises no completion (IrqOnDone clear)";
-  }
-  // Both ends of the FIFO handshake move the same words in the same bursts.
-  const uint32_t fio_width = (state_.dmaCtrl & kBusXfrMask) >> kBusXfrShift;
-  const uint32_t fio_burst = (state_.dmaCtrl & kBurstMask) >> kBurstShift;
-  if (fio_width != (t.mainDesc.ctrl & DmaDescriptor::kBusDataMask) >> DmaDescriptor::kBusDataShift) {
-    return "flash I/O bus width (BusXfrSize) differs from the main descriptor's BusDataSize";
-  }
-  if (fio_burst != (t.mainDesc.ctrl & DmaDescriptor::kBusBlockMask) >> DmaDescriptor::kBusBlockShift) {
-    return "flash I/O burst (BurstBlockSize) differs from the main descriptor's BusBlockSize";
-  }
-  if (!board()->inRam(ramSide(t.mainDesc), t.mainDesc.size) ||
-      !board()->inRam(ramSide(t.spareDesc), t.spareDesc.size)) {
-    return "descriptor buffer outside RAM";
-  }
-  for (const DmaDescriptor* d : {&t.mainDesc, &t.spareDesc}) {
-    if (d->status != 0 && !board()->inRam(d->status, 4)) return "report word outside RAM";
-  }
-  if (t.flashAddr % G::kMain != 0 || t.flashAddr / G::kMain + t.pages > kDevicePages) {
-    *addr_error = true;
-    char text[96];
-    std::snprintf(text, sizeof text, "flash address 0x%llx is not a page start inside the device",
-                  static_cast<unsigned long long>(t.flashAddr));
-    return text;
+  const Request request{*this, *nand_, *fdma_, *board(), t};
+  for (const RequestRule& rule : kRequestRules) {
+    if (!rule.holds(request)) return rule.reason;
   }
   return "";
-}
-
-bool FlashIo::takeDmaFault(const Transfer& t) {
-  const uint64_t first = t.flashAddr / G::kMain;
-  for (auto it = dma_errors_.begin(); it != dma_errors_.end(); ++it) {
-    const uint64_t page = uint64_t{it->block} * G::kPagesPerBlock + it->page;
-    const bool dir_ok = it->dir == DmaDirection::kAny ||
-                        (it->dir == DmaDirection::kProgram) == t.program;
-    if (dir_ok && page >= first && page < first + t.pages) {
-      if (it->once) dma_errors_.erase(it);
-      return true;
-    }
-  }
-  return false;
 }
 
 std::string FlashIo::unclearedStatus() const {
@@ -209,12 +193,12 @@ std::string FlashIo::unclearedStatus() const {
   if (fdma_->mainStatus() != 0 || fdma_->spareStatus() != 0) {
     add("flash DMA channel status (IrqStatus set)");
   }
-  if (state_.dmaStatus != 0) {
-    std::snprintf(text, sizeof text, "DmaStatus 0x%08x", state_.dmaStatus);
+  if (dmaStatus() != 0) {
+    std::snprintf(text, sizeof text, "DmaStatus 0x%08x", dmaStatus());
     add(text);
   }
-  if (state_.eccRpt != 0) {
-    std::snprintf(text, sizeof text, "EccRpt 0x%08x", state_.eccRpt);
+  if (eccReport() != 0) {
+    std::snprintf(text, sizeof text, "EccRpt 0x%08x", eccReport());
     add(text);
   }
   return bits;
@@ -226,8 +210,6 @@ void FlashIo::startTransfer() {
     b->requestStop("flash transfer on a board without the NAND controller or the flash DMA");
     return;
   }
-  NandCtrl& nand = *nand_;
-  FlashDma& fdma = *fdma_;
   if (i2s_ && i2s_->blocksFlashDma()) {
     char text[112];
     std::snprintf(text, sizeof text,
@@ -250,16 +232,15 @@ void FlashIo::startTransfer() {
 
   Transfer t;
   t.number = ++transfers_;
-  t.program = (state_.dmaCtrl & kDmaReadMem) != 0;
-  t.split = (state_.dsmCtrl & kDsmEnable) != 0;
-  t.ecc = (state_.fioCtrl & kBchEnable) != 0;
-  t.flashAddr = (uint64_t{nand.addressHigh()} << 32) | state_.dmaAddr;
-  t.byteCount = state_.dmaCtrl & kTxByteCountMask;
-  t.mainDescAddr = fdma.mainDescAddr();
-  t.spareDescAddr = fdma.spareDescAddr();
+  t.program = (dmaCtrl() & kDmaReadMem) != 0;
+  t.split = (dsmCtrl() & kDsmEnable) != 0;
+  t.ecc = (fioCtrl() & kBchEnable) != 0;
+  t.flashAddr = (uint64_t{nand_->addressHigh()} << 32) | dmaAddr();
+  t.byteCount = dmaCtrl() & kTxByteCountMask;
+  t.mainDescAddr = fdma_->mainDescAddr();
+  t.spareDescAddr = fdma_->spareDescAddr();
 
-  bool addr_error = false;
-  t.error = refusal.empty() ? checkRequest(t, nand, fdma, &addr_error) : refusal;
+  t.error = refusal.empty() ? checkRequest(t) : refusal;
   if (t.error.empty()) checkGeometry(t);
   if (!t.error.empty()) {
     t.dmaStatus = kDmaDone | kAddrError;
@@ -272,7 +253,7 @@ void FlashIo::startTransfer() {
     t.spareStatus = FlashDma::kDone;
     t.nandStatus = NandCtrl::kControllerFailed;
   } else {
-    runPages(t, nand);
+    runPages(t);
   }
   last_ = t;
   // A refused restart completes at once, over the stale words a driver could
@@ -299,10 +280,25 @@ void FlashIo::checkGeometry(const Transfer& t) {
   }
 }
 
-void FlashIo::runPages(Transfer& t, NandCtrl& nand) {
+bool FlashIo::takeDmaFault(const Transfer& t) {
+  const uint64_t first = t.flashAddr / G::kMain;
+  for (auto it = dma_errors_.begin(); it != dma_errors_.end(); ++it) {
+    const uint64_t page = uint64_t{it->block} * G::kPagesPerBlock + it->page;
+    const bool dir_ok = it->dir == DmaDirection::kAny ||
+                        (it->dir == DmaDirection::kProgram) == t.program;
+    if (dir_ok && page >= first && page < first + t.pages) {
+      if (it->once) dma_errors_.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+void FlashIo::runPages(Transfer& t) {
   Board* b = board();
-  const uint32_t main_ram = t.program ? t.mainDesc.src : t.mainDesc.dest;
-  const uint32_t spare_ram = t.program ? t.spareDesc.src : t.spareDesc.dest;
+  NandCtrl& nand = *nand_;
+  const uint32_t main_ram = ramSide(t, t.mainDesc);
+  const uint32_t spare_ram = ramSide(t, t.spareDesc);
   const uint64_t first = t.flashAddr / G::kMain;
   bool failed = false, corrected = false;
   uint32_t failed_sector = 0, corrected_sector = 0;
@@ -354,9 +350,9 @@ void FlashIo::finish(const Transfer& t) {
   Board* b = board();
   NandCtrl& nand = *nand_;
   FlashDma& fdma = *fdma_;
-  state_.dmaStatus = t.dmaStatus;
-  state_.eccRpt = t.eccRpt;
-  state_.dmaCtrl &= ~kDmaEnable;
+  poke(kDmaStatus, t.dmaStatus);
+  poke(kEccRpt, t.eccRpt);
+  poke(kDmaCtrl, dmaCtrl() & ~kDmaEnable);
   // The engine writes each channel's status into the descriptor's report
   // word, when the descriptor could be read at all.
   if (t.error.empty()) {
@@ -369,14 +365,6 @@ void FlashIo::finish(const Transfer& t) {
   } else {
     nand.completeOperation(t.nandStatus);
   }
-}
-
-void flashSoftResetWritten(Board& board, uint32_t offset, uint32_t value) {
-  if (offset != kSoftReset1) return;
-  const bool held = (value & (kFlashReset | kFioReset1)) != 0;
-  if (auto* fio = board.device<FlashIo>()) fio->holdInReset(held);
-  if (auto* nand = board.device<NandCtrl>()) nand->holdInReset(held);
-  if (auto* fdma = board.device<FlashDma>()) fdma->holdInReset(held);
 }
 
 }  // namespace board

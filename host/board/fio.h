@@ -23,22 +23,13 @@
 // of a sector within the transfer (page x 4 + sector): the first
 // uncorrectable one, else the first corrected one.
 //
-// A request the hardware could not carry out (byte count not a whole number
-// of pages, descriptor sizes that do not match it, a flash address that is not
-// a page start or lies beyond the device, the engine not armed, split mode set
-// on one side only, the FIFO on the wrong side of a descriptor, a main
-// descriptor that steps the FIFO address or raises no completion, bus width or
-// burst of the flash I/O and of the main descriptor that differ, a buffer
-// outside RAM, a NAND control word that does not address this chip, the
-// doubled spare area of a 128-byte-spare chip) still completes, with no data
-// moved: AddrError in DmaStatus,
-// AddrError in both channel statuses and the controller's failed flag in the
-// NAND status. An injected DMA error completes the same way with ReadError
-// and the main channel's BusError instead. So a waiting driver always wakes.
-//
-// A plain (non-split) transfer names no memory buffer in any register (the
-// memory side would be a separate flash DMA request that this board does not
-// have), so it completes as an inconsistent request.
+// A request the hardware could not carry out breaks one of the rules of the
+// table kRequestRules in fio.cpp; the first rule it breaks gives the reason
+// the transfer records (Transfer::error). Such a request still completes,
+// with no data moved: AddrError in DmaStatus, AddrError in both channel
+// statuses and the controller's failed flag in the NAND status. An injected
+// DMA error completes the same way with ReadError and the main channel's
+// BusError instead. So a waiting driver always wakes.
 //
 // Violations: a transfer while the I2S mode register still holds FDMA-burst
 // or DMA-boot-select (the transfer still runs, so the run goes on and the
@@ -46,20 +37,20 @@
 // in soft reset (nothing happens then, as on the real bus); a transfer
 // started before the last operation was seen done, or over its uncleared
 // status bits (NAND done flag, flash DMA channel statuses, DmaStatus,
-// EccRpt): refused as well, completing like an inconsistent request, since
-// the driver would read this transfer's results mixed with the last one's;
-// a transfer that crosses a block boundary or moves more than 4 pages (it
-// still runs); a program without WriteStatusUpdate (see nand_ctrl.h).
+// EccRpt): refused as well, completing at once like an inconsistent
+// request, since the driver would read this transfer's results mixed with
+// the last one's; a transfer that crosses a block boundary or moves more
+// than 4 pages (it still runs); a program without WriteStatusUpdate (see
+// nand_ctrl.h).
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "device.h"
 #include "fdma.h"
 #include "flash_completion.h"
+#include "regfile.h"
 
 namespace board {
 
@@ -67,7 +58,7 @@ class Board;
 class I2s;
 class NandCtrl;
 
-class FlashIo : public Device {
+class FlashIo : public RegisterFile {
  public:
   static constexpr uint32_t kBase = 0xe0001000;
   static constexpr uint32_t kSize = 0x100;  // the NAND controller follows at +0x100
@@ -96,8 +87,16 @@ class FlashIo : public Device {
   static constexpr uint32_t kDsmEnable = 1u << 31;
   static constexpr uint32_t kSpareJumpMask = 0xF, kMainJumpShift = 4, kMainJumpMask = 0xF0;
 
+  // The largest transfer the chip's page cache takes.
+  static constexpr uint32_t kMaxPagesPerTransfer = 4;
+
   // Which transfers an injected DMA error hits.
   enum class DmaDirection { kAny, kRead, kProgram };
+  struct DmaFault {
+    uint32_t block, page;
+    DmaDirection dir;
+    bool once;
+  };
 
   // One started transfer as the model saw it, and the words it posted.
   struct Transfer {
@@ -110,14 +109,12 @@ class FlashIo : public Device {
     uint32_t pages = 0;
     uint32_t mainDescAddr = 0, spareDescAddr = 0;
     DmaDescriptor mainDesc, spareDesc;
+    bool mainDescInRam = false, spareDescInRam = false;
     std::string error;            // why the request was refused; empty if it ran
     bool dmaErrorInjected = false;
     // Completion words as posted, before software clears any of them.
     uint32_t dmaStatus = 0, eccRpt = 0, mainStatus = 0, spareStatus = 0, nandStatus = 0;
   };
-
-  // The largest transfer the chip's page cache takes.
-  static constexpr uint32_t kMaxPagesPerTransfer = 4;
 
   FlashIo();
 
@@ -131,66 +128,54 @@ class FlashIo : public Device {
   void write(uint32_t offset, uint32_t value) override;
   void reset() override;
 
-  // Soft reset: while held the registers stay at their reset values and a
-  // transfer is a violation.
-  void holdInReset(bool held);
-  bool heldInReset() const { return held_; }
-
   // Fault: every transfer that covers (block, page) in the given direction
   // fails with a DMA error until the run ends, or only the first one.
   void injectDmaError(uint32_t block, uint32_t page, DmaDirection dir = DmaDirection::kAny,
                       bool once = false);
   void clearDmaErrors() { dma_errors_.clear(); }
-  struct DmaFault {
-    uint32_t block, page;
-    DmaDirection dir;
-    bool once;
-  };
   const std::vector<DmaFault>& dmaErrors() const { return dma_errors_; }
 
-  uint32_t fioCtrl() const { return state_.fioCtrl; }
-  uint32_t dmaCtrl() const { return state_.dmaCtrl; }
-  uint32_t dmaAddr() const { return state_.dmaAddr; }
-  uint32_t dmaStatus() const { return state_.dmaStatus; }
-  uint32_t dsmCtrl() const { return state_.dsmCtrl; }
-  uint32_t eccReport() const { return state_.eccRpt; }
+  uint32_t fioCtrl() const { return peek(kFioCtrl); }
+  uint32_t dmaCtrl() const { return peek(kDmaCtrl); }
+  uint32_t dmaAddr() const { return peek(kDmaAddr); }
+  uint32_t dmaStatus() const { return peek(kDmaStatus); }
+  uint32_t dsmCtrl() const { return peek(kDsmCtrl); }
+  uint32_t eccReport() const { return peek(kEccRpt); }
 
   uint32_t transferCount() const { return transfers_; }
   const Transfer& lastTransfer() const { return last_; }
 
- private:
-  struct State {
-    uint32_t fioCtrl = 0, fioStatus = 0, dmaCtrl = 0, dmaAddr = 0, dmaStatus = 0, dsmCtrl = 0,
-             eccRpt = 0;
-    std::map<uint32_t, uint32_t> other;  // words without behaviour
+  // What the request rules look at.
+  struct Request {
+    const FlashIo& fio;
+    const NandCtrl& nand;
+    const FlashDma& fdma;
+    const Board& board;
+    const Transfer& t;
   };
+
+ protected:
+  void writeWhileHeld(uint32_t offset, uint32_t value) override;
+
+ private:
   void startTransfer();
-  void checkGeometry(const Transfer& t);
   // Names the status bits of the last operation still set; empty if none.
   std::string unclearedStatus() const;
-  // Empty when the request can run; else why not. Sets *addr_error for a
-  // flash address fault.
-  std::string checkRequest(Transfer& t, NandCtrl& nand, FlashDma& fdma, bool* addr_error);
-  bool readDescriptor(uint32_t addr, DmaDescriptor* d);
+  // Empty when the request can run; else the reason of the first rule it breaks.
+  std::string checkRequest(Transfer& t) const;
+  void checkGeometry(const Transfer& t);
+  bool readDescriptor(uint32_t addr, DmaDescriptor* d) const;
   bool takeDmaFault(const Transfer& t);
-  void runPages(Transfer& t, NandCtrl& nand);
+  void runPages(Transfer& t);
   void finish(const Transfer& t);
 
   NandCtrl* nand_ = nullptr;
   FlashDma* fdma_ = nullptr;
   I2s* i2s_ = nullptr;
   FlashCompletion completion_;
-  State state_;
-  bool held_ = false;
   std::vector<DmaFault> dma_errors_;
   uint32_t transfers_ = 0;
   Transfer last_;
 };
-
-// The flash blocks' soft-reset line: the clock block reports every write of
-// its soft-reset register; FlashReset (bit 0) or FioReset1 (bit 3) holds the
-// flash I/O, the NAND controller and the flash DMA in reset, and the release
-// returns their registers to reset values. The NAND array is kept.
-void flashSoftResetWritten(Board& board, uint32_t offset, uint32_t value);
 
 }  // namespace board

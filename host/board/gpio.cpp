@@ -2,16 +2,14 @@
 
 namespace board {
 
-Gpio::Gpio(unsigned group) : Device("gpio" + std::to_string(group), kBases.at(group), 0x1000), group_(group) {}
-
-void Gpio::reset() { state_ = State{}; }
+Gpio::Gpio(unsigned group)
+    : RegisterFile("gpio" + std::to_string(group), kBases.at(group)), group_(group) {}
 
 uint32_t Gpio::read(uint32_t offset) {
   switch (offset) {
-    case kIntStatusRaw: return state_.raw;
-    case kIntStatus: return state_.raw & state_.regs[kIntEnable / 4];
+    case kIntStatus: return rawStatus() & peek(kIntEnable);
     case kIntClear: return 0;  // write-only
-    default: return offset / 4 < state_.regs.size() ? state_.regs[offset / 4] : 0;
+    default: return peek(offset);
   }
 }
 
@@ -20,12 +18,8 @@ void Gpio::write(uint32_t offset, uint32_t value) {
     case kIntStatusRaw:
     case kIntStatus:
       break;  // read-only
-    case kIntClear:
-      state_.raw &= ~value;
-      break;
-    default:
-      if (offset / 4 < state_.regs.size()) state_.regs[offset / 4] = value;
-      break;
+    case kIntClear: poke(kIntStatusRaw, rawStatus() & ~value); break;
+    default: poke(offset, value); break;
   }
 }
 

@@ -4,18 +4,19 @@
 // Interrupts: a test raises pins' raw status with raise(); IntStatus reads
 // the raw status through IntEnable; a 1 written to IntClear drops a pin's
 // raw status. IntClear itself reads 0, so a read-modify-write of it clears
-// only the bits written.
+// only the bits written. The raw status is the IntStatusRaw word, read only
+// for software.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 
-#include "device.h"
+#include "regfile.h"
 
 namespace board {
 
-class Gpio : public Device {
+class Gpio : public RegisterFile {
  public:
   static constexpr std::array<uint32_t, 4> kBases = {0xe8009000, 0xe800a000, 0xe800e000, 0xe8010000};
 
@@ -29,26 +30,20 @@ class Gpio : public Device {
 
   uint32_t read(uint32_t offset) override;
   void write(uint32_t offset, uint32_t value) override;
-  void reset() override;
 
   unsigned group() const { return group_; }
-  uint32_t level() const { return state_.regs[kPinLevel / 4]; }
-  uint32_t direction() const { return state_.regs[kPinDirection / 4]; }
-  uint32_t mask() const { return state_.regs[kPinMask / 4]; }
-  uint32_t enable() const { return state_.regs[kEnable / 4]; }
-  uint32_t reserved() const { return state_.regs[kReserved / 4]; }
-  uint32_t rawStatus() const { return state_.raw; }
+  uint32_t level() const { return peek(kPinLevel); }
+  uint32_t direction() const { return peek(kPinDirection); }
+  uint32_t mask() const { return peek(kPinMask); }
+  uint32_t enable() const { return peek(kEnable); }
+  uint32_t reserved() const { return peek(kReserved); }
+  uint32_t rawStatus() const { return peek(kIntStatusRaw); }
 
   // Pins whose interrupt condition has occurred.
-  void raise(uint32_t pins) { state_.raw |= pins; }
+  void raise(uint32_t pins) { poke(kIntStatusRaw, rawStatus() | pins); }
 
  private:
-  struct State {
-    std::array<uint32_t, 12> regs{};  // read-back words, by offset / 4
-    uint32_t raw = 0;                 // raw interrupt status
-  };
   unsigned group_;
-  State state_;
 };
 
 }  // namespace board

@@ -2,17 +2,17 @@
 // register carries two bits that route the flash DMA's requests. Out of reset
 // both are set (FDMA-burst and DMA-boot-select), and the flash DMA moves page
 // data only once software has cleared them; the flash I/O model checks
-// mode() when a transfer starts. Every other word reads back what was written.
+// blocksFlashDma() when a transfer starts. Every word reads back what was
+// written: no register of its own behaves.
 #pragma once
 
 #include <cstdint>
-#include <map>
 
-#include "device.h"
+#include "regfile.h"
 
 namespace board {
 
-class I2s : public Device {
+class I2s : public RegisterFile {
  public:
   static constexpr uint32_t kBase = 0xe001a000;
   static constexpr uint32_t kBitmuxMode24 = 0x50;
@@ -20,22 +20,11 @@ class I2s : public Device {
                             kDmaBootSel = 1u << 3;
   static constexpr uint32_t kModeReset = kFdmaBurst | kDmaBootSel;  // 0xA
 
-  I2s();
+  I2s() : RegisterFile("i2s", kBase, 0x1000, {{kBitmuxMode24, kModeReset}}) {}
 
-  uint32_t read(uint32_t offset) override;
-  void write(uint32_t offset, uint32_t value) override;
-  void reset() override;
-
-  uint32_t mode() const { return state_.mode; }
+  uint32_t mode() const { return peek(kBitmuxMode24); }
   // True while a bit that keeps the flash DMA from working is still set.
-  bool blocksFlashDma() const { return (state_.mode & (kFdmaBurst | kDmaBootSel)) != 0; }
-
- private:
-  struct State {
-    uint32_t mode = kModeReset;
-    std::map<uint32_t, uint32_t> other;  // words without behaviour
-  };
-  State state_;
+  bool blocksFlashDma() const { return (mode() & (kFdmaBurst | kDmaBootSel)) != 0; }
 };
 
 }  // namespace board

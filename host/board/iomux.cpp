@@ -2,34 +2,26 @@
 
 namespace board {
 
-IoMux::IoMux() : Device("iomux", kBase, 0x1000) {}
+IoMux::IoMux() : RegisterFile("iomux", kBase) {}
 
-void IoMux::reset() { state_ = State{}; }
-
-uint32_t IoMux::read(uint32_t offset) {
-  if (offset < planeOffset(kGroups, 0)) return state_.pending[offset / 12][(offset % 12) / 4];
-  if (offset == kCtrl) return state_.ctrl;
-  const auto it = state_.other.find(offset);
-  return it == state_.other.end() ? 0 : it->second;
+void IoMux::reset() {
+  RegisterFile::reset();
+  committed_ = {};
+  commits_ = 0;
 }
 
 void IoMux::write(uint32_t offset, uint32_t value) {
-  if (offset < planeOffset(kGroups, 0)) {
-    state_.pending[offset / 12][(offset % 12) / 4] = value;
-  } else if (offset == kCtrl) {
-    const bool rising = (value & kEnable) != 0 && (state_.ctrl & kEnable) == 0;
-    state_.ctrl = value;
-    if (rising) {
-      state_.committed = state_.pending;
-      ++state_.commits;
-    }
-  } else {
-    state_.other[offset] = value;
+  const bool rising = offset == kCtrl && (value & kEnable) != 0 && (peek(kCtrl) & kEnable) == 0;
+  poke(offset, value);
+  if (!rising) return;
+  for (unsigned g = 0; g < kGroups; ++g) {
+    for (unsigned p = 0; p < kPlanes; ++p) committed_[g][p] = peek(planeOffset(g, p));
   }
+  ++commits_;
 }
 
 unsigned IoMux::function(unsigned pin) const {
-  const auto& planes = state_.committed.at(pin / 32);
+  const auto& planes = committed_.at(pin / 32);
   const unsigned bit = pin % 32;
   unsigned f = 0;
   for (unsigned p = 0; p < kPlanes; ++p) f |= ((planes[p] >> bit) & 1u) << p;

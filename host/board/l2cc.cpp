@@ -3,28 +3,29 @@
 namespace board {
 
 namespace {
-bool isMaintenance(uint32_t offset) { return offset >= 0x700 && offset < 0x800; }
+bool isMaintenance(uint32_t offset) {
+  return offset >= L2cc::kMaintenanceFirst && offset < L2cc::kMaintenanceEnd;
+}
+}  // namespace
+
+L2cc::L2cc() : RegisterFile("l2cc", kBase) {}
+
+void L2cc::reset() {
+  RegisterFile::reset();
+  log_.clear();
 }
 
-L2cc::L2cc() : Device("l2cc", kBase, 0x1000) {}
-
-void L2cc::reset() { state_ = State{}; }
-
-uint32_t L2cc::read(uint32_t offset) { return word(offset); }
-
-uint32_t L2cc::word(uint32_t offset) const {
+uint32_t L2cc::read(uint32_t offset) {
   if (isMaintenance(offset)) return 0;  // every operation is already complete
-  const auto it = state_.words.find(offset);
-  return it == state_.words.end() ? 0 : it->second;
+  return peek(offset);
 }
 
 void L2cc::write(uint32_t offset, uint32_t value) {
   if (isMaintenance(offset)) {
-    state_.log.push_back({offset, value});
+    log_.push_back({offset, value});
     return;
   }
-  state_.words[offset] = value;
+  poke(offset, value);
 }
 
 }  // namespace board
-

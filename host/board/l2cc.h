@@ -7,14 +7,13 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
-#include "device.h"
+#include "regfile.h"
 
 namespace board {
 
-class L2cc : public Device {
+class L2cc : public RegisterFile {
  public:
   static constexpr uint32_t kBase = 0xf0002000;
 
@@ -22,6 +21,8 @@ class L2cc : public Device {
   static constexpr uint32_t kControl = 0x100, kCacheSync = 0x730, kInvalidateLinePa = 0x770,
                             kInvalidateWay = 0x77c, kCleanLinePa = 0x7b0, kCleanWay = 0x7bc,
                             kCleanInvalidateLinePa = 0x7f0, kCleanInvalidateWay = 0x7fc;
+  // The maintenance operations: [kMaintenanceFirst, kMaintenanceEnd).
+  static constexpr uint32_t kMaintenanceFirst = 0x700, kMaintenanceEnd = 0x800;
 
   struct Op {
     uint32_t offset;
@@ -35,17 +36,12 @@ class L2cc : public Device {
   void write(uint32_t offset, uint32_t value) override;
   void reset() override;
 
-  bool on() const { return word(kControl) != 0; }
-  const std::vector<Op>& log() const { return state_.log; }
-  void clearLog() { state_.log.clear(); }
+  bool on() const { return peek(kControl) != 0; }
+  const std::vector<Op>& log() const { return log_; }
+  void clearLog() { log_.clear(); }
 
  private:
-  uint32_t word(uint32_t offset) const;
-  struct State {
-    std::map<uint32_t, uint32_t> words;
-    std::vector<Op> log;
-  };
-  State state_;
+  std::vector<Op> log_;
 };
 
 }  // namespace board

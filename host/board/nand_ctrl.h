@@ -27,24 +27,25 @@
 // read the results too early; here that is a violation, as is a command
 // issued before the last operation was seen done.
 //
-// The chip's own violations (a program or erase of a factory-bad block) are
-// passed on to the board as they happen.
+// A command issued while the flash blocks are held in soft reset is dropped
+// and named. The chip's own violations (nand_chip.h: factory-bad blocks
+// touched, factory markers written, the partial-program limit) are passed on
+// to the board as they happen.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "device.h"
 #include "nand_chip.h"
+#include "regfile.h"
 
 namespace board {
 
 class FlashIo;
 class FlashCompletion;
 
-class NandCtrl : public Device {
+class NandCtrl : public RegisterFile {
  public:
   static constexpr uint32_t kBase = 0xe0001100;
   static constexpr uint32_t kSize = 0xf00;  // the rest of the page the flash I/O opens
@@ -82,13 +83,7 @@ class NandCtrl : public Device {
 
   uint32_t read(uint32_t offset) override;
   void write(uint32_t offset, uint32_t value) override;
-  // Registers only: the array and the injected faults stay.
-  void reset() override;
-
-  // Soft reset: while held the registers stay at their reset values and a
-  // command is a violation.
-  void holdInReset(bool held);
-  bool heldInReset() const { return held_; }
+  // reset() is the register store's: the array and the injected faults stay.
 
   NandChip& chip() { return chip_; }
   const NandChip& chip() const { return chip_; }
@@ -98,14 +93,17 @@ class NandCtrl : public Device {
   void setWriteProtect(bool on) { wp_forced_ = on; }
   bool writeProtectForced() const { return wp_forced_; }
 
-  uint32_t ctrl() const { return state_.ctrl; }
-  uint32_t status() const { return state_.status; }
-  uint32_t interrupt() const { return state_.interrupt; }
-  uint32_t extCtrl() const { return state_.extCtrl; }
+  uint32_t ctrl() const { return peek(kCtrl); }
+  uint32_t status() const { return peek(kStatus); }
+  uint32_t interrupt() const { return peek(kInterrupt); }
+  uint32_t extCtrl() const { return peek(kExtCtrl); }
   // High word of the flash byte address (Ctrl bits 28-29).
-  uint32_t addressHigh() const {
-    return (state_.ctrl & kCtrlAddressHiMask) >> kCtrlAddressHiShift;
-  }
+  uint32_t addressHigh() const { return (ctrl() & kCtrlAddressHiMask) >> kCtrlAddressHiShift; }
+  // How the control word addresses the chip: its capacity code, three row
+  // address cycles, two column cycles (page transfers only).
+  bool ctrlNamesThisChip() const { return (ctrl() & kCtrlChipSizeMask) == kCtrlChipSize4Gbit; }
+  bool ctrlHasThreeRowCycles() const { return (ctrl() & kCtrlPageAddrThree) != 0; }
+  bool ctrlHasTwoColumnCycles() const { return (ctrl() & kCtrlColumnAddrTwo) != 0; }
 
   // Page access for the flash I/O controller's transfers.
   uint32_t programPage(uint32_t block, uint32_t page, const uint8_t data[NandGeometry::kPageBytes],
@@ -116,18 +114,11 @@ class NandCtrl : public Device {
   void completeOperation(uint32_t status);
   // The end of a program or an erase: Status follows WriteStatusUpdate.
   void completeWriteOperation(uint32_t status);
-  // Empty when Ctrl addresses this chip; else what is wrong. Column cycles
-  // matter for page transfers only.
-  std::string addressingError(bool page_transfer) const;
-  // A command or transfer is starting: the last done flag must be cleared.
-  void checkDoneFlagClear(const char* what);
+
+ protected:
+  void writeWhileHeld(uint32_t offset, uint32_t value) override;
 
  private:
-  struct State {
-    uint32_t ctrl = 0, command = 0, status = 0, id = 0, id5 = 0, interrupt = 0, extCtrl = 0;
-    std::map<uint32_t, uint32_t> other;  // timing and other words without behaviour
-  };
-
   void runCommand(uint32_t code);
   uint32_t erase();
   uint32_t readId(uint32_t* id, uint32_t* id5);
@@ -137,8 +128,6 @@ class NandCtrl : public Device {
 
   FlashIo* fio_ = nullptr;
   FlashCompletion* completion_ = nullptr;
-  State state_;
-  bool held_ = false;
   bool wp_forced_ = false;
   NandChip chip_;
   size_t chip_violations_seen_ = 0;

@@ -139,8 +139,8 @@ void NandFaultList::apply(NandChip& chip) const {
 
 void NandFaultList::apply(Board& board) const {
   apply(board.nandChip());
-  for (const auto& p : dma_errors_) board.device<FlashIo>()->injectDmaError(p.block, p.page);
-  if (write_protect_) board.device<NandCtrl>()->setWriteProtect(true);
+  for (const auto& p : dma_errors_) board.flashIo().injectDmaError(p.block, p.page);
+  if (write_protect_) board.nandCtrl().setWriteProtect(true);
 }
 
 }  // namespace board

@@ -1,7 +1,5 @@
 #include "rct.h"
 
-#include "board.h"
-
 namespace board {
 
 namespace {
@@ -55,10 +53,10 @@ const ClockResetBlock::PllRegs& ClockResetBlock::regs(int pll) { return kPllRegs
 
 const ClockResetBlock::PllResetValues& ClockResetBlock::resetValues(int pll) { return kResetValues[pll]; }
 
-ClockResetBlock::ClockResetBlock() : Device("rct", kBase, kSize), words_(kSize / 4, 0) { reset(); }
+ClockResetBlock::ClockResetBlock() : RegisterFile("rct", kBase, kSize) { reset(); }
 
 void ClockResetBlock::reset() {
-  std::fill(words_.begin(), words_.end(), 0);
+  RegisterFile::reset();
   latches_.clear();
   for (int p = 0; p < kNumPlls; ++p) {
     const PllRegs& r = kPllRegs[p];
@@ -67,14 +65,6 @@ void ClockResetBlock::reset() {
     poke(r.ctrl3, v.ctrl3);
     setPll(p, v.ctrl, v.fraction, v.prescaler, v.postscaler);
   }
-}
-
-uint32_t ClockResetBlock::peek(uint32_t offset) const {
-  return offset / 4 < words_.size() ? words_[offset / 4] : 0;
-}
-
-void ClockResetBlock::poke(uint32_t offset, uint32_t value) {
-  if (offset / 4 < words_.size()) words_[offset / 4] = value;
 }
 
 void ClockResetBlock::setPll(int pll, uint32_t ctrl, uint32_t fraction, uint32_t prescaler,
@@ -90,15 +80,13 @@ void ClockResetBlock::setPll(int pll, uint32_t ctrl, uint32_t fraction, uint32_t
   if (r.postscaler != kNone) { poke(r.postscaler, postscaler); run.postscaler = postscaler; }
 }
 
-uint32_t ClockResetBlock::read(uint32_t offset) { return peek(offset); }
-
 void ClockResetBlock::write(uint32_t offset, uint32_t value) {
   const uint32_t before = peek(offset);
   poke(offset, value);
   const bool pulse = (before & 1u) == 0 && (value & 1u) != 0;
 
   if (offset == kSoftReset1) {
-    if (board()) board()->softResetWritten(offset, value);
+    for (const ResetLine& line : reset_lines_) line.block->holdInReset((value & line.bits) != 0);
     return;
   }
   if (!pulse) return;

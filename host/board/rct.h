@@ -8,8 +8,9 @@
 //   write-enable pulse. PowerDown, ForcePllReset and Bypass act at once on
 //   every control write (they are level controls, not part of the setting).
 //   pllOutputHz() decodes the running setting into the output frequency.
-// - the soft-reset register 0x74: every write is reported to the board,
-//   whose flash models hold their blocks in reset on bits 0 and 3.
+// - the soft-reset register 0x74: its bits are reset lines, each wired to
+//   the blocks it holds where the board is assembled (FlashReset and
+//   FioReset1 to the three flash blocks).
 // External PLL references (the VIN and audio sources) are not modelled:
 // every PLL runs from the 24 MHz crystal.
 #pragma once
@@ -18,15 +19,17 @@
 #include <cstdint>
 #include <vector>
 
-#include "device.h"
+#include "regfile.h"
 
 namespace board {
 
-class ClockResetBlock : public Device {
+class ClockResetBlock : public RegisterFile {
  public:
   static constexpr uint32_t kBase = 0xec170000;
   static constexpr uint32_t kSize = 0x1000;
   static constexpr uint32_t kSoftReset1 = 0x74;
+  // SoftReset1 bits.
+  static constexpr uint32_t kFlashReset = 1u << 0, kCfReset = 1u << 1, kFioReset1 = 1u << 3;
   static constexpr uint64_t kCrystalHz = 24000000;
   static constexpr uint32_t kNone = 0xffffffff;  // a register the PLL does not have
 
@@ -62,13 +65,12 @@ class ClockResetBlock : public Device {
 
   ClockResetBlock();
 
-  uint32_t read(uint32_t offset) override;
   void write(uint32_t offset, uint32_t value) override;
   void reset() override;
 
-  // Register words without side effects.
-  uint32_t peek(uint32_t offset) const;
-  void poke(uint32_t offset, uint32_t value);
+  // A reset line: the block is held in reset while any of bits is set in
+  // SoftReset1.
+  void wireResetLine(uint32_t bits, Device* block) { reset_lines_.push_back({bits, block}); }
 
   // Puts a PLL into a setting as if the firmware had programmed and latched
   // it: registers and running setting alike (missing scalers are ignored).
@@ -91,7 +93,12 @@ class ClockResetBlock : public Device {
   // pre-scaler, and over the output divider and post-scaler when asked.
   double decode(int pll, bool with_output_dividers) const;
 
-  std::vector<uint32_t> words_;
+  struct ResetLine {
+    uint32_t bits;
+    Device* block;
+  };
+
+  std::vector<ResetLine> reset_lines_;
   std::array<Running, kNumPlls> running_{};
   std::vector<Latch> latches_;
 };

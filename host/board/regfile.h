@@ -1,6 +1,8 @@
-// A plain register file: every word reads back what was last written, from
-// an optional table of reset values. It stands in for blocks that have no
-// behaviour of their own worth modelling, and is the base of simple models.
+// A register file: every word reads back what was last written, from an
+// optional table of reset values. It stands in for blocks that have no
+// behaviour of their own worth modelling, and it is where every model keeps
+// its register words: a model overrides read and write only for the
+// registers that behave and leaves the rest to this store.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +22,8 @@ class RegisterFile : public Device {
   void write(uint32_t offset, uint32_t value) override;
   void reset() override;
 
-  // Direct access for tests and for models built on this one.
+  // The stored word, without any behaviour: for tests and for the models
+  // built on this store.
   uint32_t peek(uint32_t offset) const;
   void poke(uint32_t offset, uint32_t value);
 

@@ -9,14 +9,13 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <string>
 
-#include "device.h"
+#include "regfile.h"
 
 namespace board {
 
-class Vic : public Device {
+class Vic : public RegisterFile {
  public:
   static constexpr std::array<uint32_t, 3> kBases = {0xe0003000, 0xe0010000, 0xe001c000};
 
@@ -33,22 +32,19 @@ class Vic : public Device {
   void reset() override;
 
   // Per interrupt number 0-31 of this block.
-  bool enabled(unsigned n) const { return (state_.enabled >> n) & 1u; }
-  bool levelSense(unsigned n) const { return (state_.sense >> n) & 1u; }
-  bool bothEdges(unsigned n) const { return (state_.both_edge >> n) & 1u; }
-  bool highOrRising(unsigned n) const { return (state_.event >> n) & 1u; }
+  bool enabled(unsigned n) const { return (enabled_ >> n) & 1u; }
+  bool levelSense(unsigned n) const { return (sense_ >> n) & 1u; }
+  bool bothEdges(unsigned n) const { return (both_edge_ >> n) & 1u; }
+  bool highOrRising(unsigned n) const { return (event_ >> n) & 1u; }
   uint32_t priority(unsigned n) const { return (priorityWord(n / 6) >> (5 * (n % 6))) & 0x1fu; }
-  uint32_t priorityWord(unsigned k) const { return state_.words.count(kPriority + 4 * k) ? state_.words.at(kPriority + 4 * k) : 0; }
-  uint32_t enabledMask() const { return state_.enabled; }
-  unsigned reprioritizePulses() const { return state_.reprioritize_pulses; }
+  uint32_t priorityWord(unsigned k) const { return peek(kPriority + 4 * k); }
+  uint32_t enabledMask() const { return enabled_; }
+  unsigned reprioritizePulses() const { return reprioritize_pulses_; }
 
  private:
-  struct State {
-    uint32_t enabled = 0, sense = 0, both_edge = 0, event = 0;
-    unsigned reprioritize_pulses = 0;
-    std::map<uint32_t, uint32_t> words;  // read-back words
-  };
-  State state_;
+  // The per-interrupt bits the number-addressed registers set and clear.
+  uint32_t enabled_ = 0, sense_ = 0, both_edge_ = 0, event_ = 0;
+  unsigned reprioritize_pulses_ = 0;
 };
 
 }  // namespace board

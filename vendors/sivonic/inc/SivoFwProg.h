@@ -41,6 +41,13 @@ void OutputReport(const char *pName, UINT32 Flag);
 /* The device tree that goes with a Linux kernel: its image's header, or 0. */
 extern UINT32 DtbImageBegin;
 
+/*
+ * Bytes of the carried region (header, payload and fill) of the image being
+ * programmed, set by main before each image: a header whose payload runs
+ * past it is refused before its CRC is computed.
+ */
+extern UINT32 FwImageRegionLen;
+
 SIVO_EXTERN_C_END
 #endif
 

@@ -1,0 +1,556 @@
+/*
+ * The bad block table: two bits a block in RAM (`g_Bbt`), and on flash a
+ * main and a mirror copy, each in page 0 of a block near the top of the
+ * device, found again by a 4-byte pattern in that page's spare.
+ *
+ * Table writes and page operations call each other: a write erases, programs
+ * and reads its block back through the page layer, and a failure there marks
+ * the block, which updates the table; a clean erase of a marked block clears
+ * its mark, which updates the table too. How a write stays sound under that:
+ *
+ * - One writer. An update made while the copies are being written (from
+ *   inside an erase, program or read of a table block, at any depth) changes
+ *   RAM only and bumps the table's generation. The outer update then goes
+ *   round again and rewrites every copy that no longer holds the current
+ *   generation. After a copy's image is built only a failure on that copy's
+ *   block can change the table, and that copy is then given up (below), so a
+ *   further round rewrites at most the other copy; the rounds are bounded
+ *   anyway. No table write ever runs inside another, so the page image
+ *   (PageBuf), the spare image (SpareBuf) and the verification buffer
+ *   (CheckBuf) have one user at a time. The physical judgement, which runs
+ *   inside a table block's erase, reads into a buffer of its own (MarkerBuf).
+ *   The marking that a failure starts is cut short when it nests for the
+ *   same block (SivoNonOS_NandMark.cpp), so the whole cycle stays a few
+ *   frames deep.
+ *
+ * - The image after the erase. A copy's page image is built after its block
+ *   has been erased, from the table as it stands then, with that copy's own
+ *   pattern; the generation it holds is remembered only once it has been
+ *   read back and compared.
+ *
+ * - A copy that fails stays where it is. Once the table is in use the
+ *   partitions are laid out over the blocks below the copies, so a copy is
+ *   never moved: a copy whose block fails a write is left to the marking and
+ *   not written again for the rest of the run, and every update reports that
+ *   with a negative result. The other copy is still written. While the table
+ *   is being found or built (before any layout), a copy that cannot be
+ *   written goes to the next candidate block instead; the block that failed
+ *   is not offered again in this run.
+ *
+ * - Factory-bad blocks are never used: neither found by the search (their
+ *   spare may match a pattern by chance) nor written. The search also passes
+ *   over blocks marked bad in use: a copy in such a block is one whose last
+ *   write failed (a dead copy's block keeps its old page when its erase
+ *   fails), so the next bring-up creates that copy afresh instead of loading
+ *   stale content.
+ *
+ * - A copy that cannot be loaded hands over to the other copy, keeping the
+ *   marks that the failed load set in RAM, and is rewritten; the device is
+ *   scanned only when neither copy loads.
+ */
+#include <string.h>
+
+#include "SivoNandMgr.h"
+#include "SivoNonOS_Uart.h"
+#include "SivoUtility.h"
+#include "SivoNonOS_NandMgrInt.h"
+
+#define BBT_MAX_MAIN_SIZE       2048U
+#define BBT_MAX_SPARE_SIZE      128U
+#define BBT_MARKER_PAGES        4U
+#define BBT_COPIES              2U
+#define BBT_COPY_MAIN           0U
+#define BBT_COPY_MIRROR         1U
+#define BBT_WRITE_ROUNDS        4U
+#define BBT_CANDIDATE_WINDOW    64U     /* blocks a failed-candidate record covers */
+
+extern "C" {
+
+UINT8 g_Bbt[SIVO_NAND_BBT_SIZE];
+int BBT_EXIST = -1;
+
+UINT8 g_MainBbtPattern[4] = {0x42, 0x62, 0x74, 0x32};     /* "Bbt2" */
+UINT8 g_MirrBbtPattern[4] = {0x33, 0x74, 0x62, 0x42};     /* "3tbB" */
+
+SIVO_NAND_BBT_DESC_s g_MainBbtDesc = {0U, SIVO_NAND_BBT_NO_BLOCK, 1U, 4U, 64U, g_MainBbtPattern};
+SIVO_NAND_BBT_DESC_s g_MirrBbtDesc = {0U, SIVO_NAND_BBT_NO_BLOCK, 1U, 4U, 64U, g_MirrBbtPattern};
+
+alignas(32) static UINT8 PageBuf[BBT_MAX_MAIN_SIZE];
+alignas(32) static UINT8 SpareBuf[BBT_MAX_SPARE_SIZE];
+alignas(32) static UINT8 CheckBuf[BBT_MAX_MAIN_SIZE];
+alignas(32) static UINT8 MarkerBuf[BBT_MARKER_PAGES * BBT_MAX_SPARE_SIZE];
+
+/* Bumped by every change of g_Bbt; a copy remembers the generation it holds (0: unknown). */
+static UINT32 BbtGen = 1U;
+static UINT32 BbtCopyGen[BBT_COPIES];
+/* A copy whose block failed a write while the table was in use. */
+static UINT8 BbtCopyLost[BBT_COPIES];
+/* The copies are being written: updates touch RAM only. */
+static UINT8 BbtWriting;
+/* Candidate blocks that failed a write in this run; bit i is block TotalBlocks - 1 - i. */
+static UINT64 BbtFailedCands;
+
+static const SIVO_NAND_DEV_LOGIC_INFO_s *BbtGeometry(void)
+{
+    SIVO_NAND_HOST_s * const pHost = SivoRTSL_NandGetHost();
+
+    if (pHost == NULL)
+        SivoUtility_FatalStop();
+    return &pHost->Device.DevLogicInfo;
+}
+
+/* Bytes of the table on flash; a device the static buffers cannot hold is a fatal error. */
+static UINT32 BbtBytes(const SIVO_NAND_DEV_LOGIC_INFO_s *pGeo)
+{
+    const UINT32 Bytes = ((UINT32)pGeo->TotalBlocks + 3U) / 4U;
+
+    if (pGeo->MainSize > BBT_MAX_MAIN_SIZE || pGeo->SpareSize > BBT_MAX_SPARE_SIZE ||
+        Bytes > pGeo->MainSize || Bytes > SIVO_NAND_BBT_SIZE)
+        SivoUtility_FatalStop();
+    return Bytes;
+}
+
+static UINT32 BbtCopyIndex(const SIVO_NAND_BBT_DESC_s *pDesc)
+{
+    return (pDesc == &g_MirrBbtDesc) ? BBT_COPY_MIRROR : BBT_COPY_MAIN;
+}
+
+/* ---- the RAM table ---- */
+
+static UINT32 BbtField(UINT32 Block)
+{
+    if (Block / 4U >= SIVO_NAND_BBT_SIZE)
+        SivoUtility_FatalStop();
+    return (g_Bbt[Block / 4U] >> (2U * (Block % 4U))) & 3U;
+}
+
+static void BbtSetField(UINT32 Block, UINT32 Field)
+{
+    const UINT32 Shift = 2U * (Block % 4U);
+
+    if (BbtField(Block) == Field)
+        return;
+    g_Bbt[Block / 4U] = (UINT8)((g_Bbt[Block / 4U] & ~(3U << Shift)) | (Field << Shift));
+    BbtGen++;
+}
+
+static int BbtStateOf(UINT32 Field)
+{
+    if (Field == NAND_BBT_FIELD_GOOD)
+        return SIVO_NAND_BLOCK_GOOD;
+    if (Field == NAND_BBT_FIELD_INITIAL)
+        return SIVO_NAND_BLOCK_INITIAL_BAD;
+    return SIVO_NAND_BLOCK_LATE_BAD;
+}
+
+/* A mark only ever worsens a block: good to late, anything to initial. */
+static void BbtMark(UINT32 Block, UINT32 Field)
+{
+    if (Field == NAND_BBT_FIELD_INITIAL)
+        BbtSetField(Block, NAND_BBT_FIELD_INITIAL);
+    else if (BbtField(Block) == NAND_BBT_FIELD_GOOD)
+        BbtSetField(Block, NAND_BBT_FIELD_LATE);
+}
+
+/* Two fields of one block merged: the worse state wins, a late field keeps its value. */
+static UINT32 BbtMergeField(UINT32 Ram, UINT32 Loaded)
+{
+    if (Ram == NAND_BBT_FIELD_INITIAL || Loaded == NAND_BBT_FIELD_INITIAL)
+        return NAND_BBT_FIELD_INITIAL;
+    return (Loaded != NAND_BBT_FIELD_GOOD) ? Loaded : Ram;
+}
+
+static UINT8 BbtMergeByte(UINT8 Ram, UINT8 Loaded)
+{
+    UINT32 Out = 0U;
+
+    for (UINT32 Shift = 0; Shift < 8U; Shift += 2U)
+        Out |= BbtMergeField((Ram >> Shift) & 3U, (Loaded >> Shift) & 3U) << Shift;
+    return (UINT8)Out;
+}
+
+void NandBbtRecordLate(UINT32 Block)
+{
+    if (Block != 0U)
+        BbtMark(Block, NAND_BBT_FIELD_LATE);
+}
+
+/* ---- queries ---- */
+
+int NandBbtCheckBlock(UINT32 Block)
+{
+    const SIVO_NAND_DEV_LOGIC_INFO_s * const pGeo = BbtGeometry();
+    const UINT32 SpareSize = pGeo->SpareSize;
+    UINT32 Marker;
+
+    /* The size is known before the read, so the four spares always fit the buffer. */
+    if (SpareSize == 64U || SpareSize == 128U) {
+        Marker = 0U;
+    } else if (SpareSize == 16U) {
+        Marker = 5U;
+    } else {
+        SivoNonOS_UartPrintf("Unknown spare size, treat this block as bad block");
+        return SIVO_NAND_BLOCK_INITIAL_BAD;
+    }
+
+    if (SivoNonOS_NandRead(Block, 0U, BBT_MARKER_PAGES, NULL, MarkerBuf, SIVO_NAND_AREA_SPARE_RAW) < 0) {
+        SivoNonOS_UartPrintf("SivoNand_Read failed, treat this block as bad block!");
+        return SIVO_NAND_BLOCK_INITIAL_BAD;
+    }
+
+    for (UINT32 Page = 0; Page < BBT_MARKER_PAGES; Page++) {
+        if (MarkerBuf[Page * SpareSize + Marker] != 0xffU)
+            return (Page < 2U) ? SIVO_NAND_BLOCK_INITIAL_BAD : SIVO_NAND_BLOCK_LATE_BAD;
+    }
+    return SIVO_NAND_BLOCK_GOOD;
+}
+
+int SivoNonOS_NandBbtIsBadBlock(UINT32 Block)
+{
+    if (BBT_EXIST < 0)
+        return NandBbtCheckBlock(Block);
+    return BbtStateOf(BbtField(Block));
+}
+
+int NandBbtIsLateMarked(UINT32 Block)
+{
+    if (BBT_EXIST < 0 && BbtStateOf(BbtField(Block)) == SIVO_NAND_BLOCK_LATE_BAD)
+        return 1;
+    return SivoNonOS_NandBbtIsBadBlock(Block) == SIVO_NAND_BLOCK_LATE_BAD;
+}
+
+int NandBbtCheckPattern(UINT8 *pStr, SIVO_NAND_BBT_DESC_s *pMainDesc)
+{
+    for (UINT32 i = 0; i < pMainDesc->PatternLen; i++) {
+        if (pStr[pMainDesc->PatternOffset + i] != pMainDesc->pPattern[i])
+            return 0;
+    }
+    return 1;
+}
+
+/* ---- finding a copy ---- */
+
+int NandBbtSearch(SIVO_NAND_BBT_DESC_s *pMainDesc)
+{
+    const SIVO_NAND_DEV_LOGIC_INFO_s * const pGeo = BbtGeometry();
+    const UINT32 TotalBlocks = pGeo->TotalBlocks;
+    UINT32 Start = 0U;
+
+    if (pGeo->SpareSize > BBT_MAX_SPARE_SIZE)
+        SivoUtility_FatalStop();
+
+    for (UINT32 Block = TotalBlocks - 1U; TotalBlocks >= 2U && Block >= 1U; Block--) {
+        if (SivoNonOS_NandBbtIsBadBlock(Block) == SIVO_NAND_BLOCK_GOOD) {
+            Start = Block;
+            break;
+        }
+    }
+
+    pMainDesc->Block = SIVO_NAND_BBT_NO_BLOCK;
+    for (UINT32 i = 0; i < pMainDesc->MaxSearchBlks && i <= Start; i++) {
+        const UINT32 Block = Start - i;
+
+        if (SivoNonOS_NandBbtIsBadBlock(Block) != SIVO_NAND_BLOCK_GOOD)
+            continue;
+        if (SivoNonOS_NandRead(Block, 0U, 1U, NULL, SpareBuf, SIVO_NAND_AREA_SPARE_RAW) < 0) {
+            SivoNonOS_UartPrintf("Read spare failed <block %d, page 0>, try next block.", Block);
+            continue;
+        }
+        if (NandBbtCheckPattern(SpareBuf, pMainDesc)) {
+            pMainDesc->Block = Block;
+            return 0;
+        }
+    }
+    return -1;
+}
+
+/* ---- writing a copy ---- */
+
+static void BbtNoteFailedBlock(UINT32 Block)
+{
+    const UINT32 Top = (UINT32)BbtGeometry()->TotalBlocks - 1U;
+
+    if (Block <= Top && Top - Block < BBT_CANDIDATE_WINDOW)
+        BbtFailedCands |= (UINT64)1U << (Top - Block);
+}
+
+/* The first candidate for a copy without a block, or SIVO_NAND_BBT_NO_BLOCK. */
+static UINT32 BbtChooseBlock(const SIVO_NAND_BBT_DESC_s *pDesc, const SIVO_NAND_BBT_DESC_s *pOther)
+{
+    const UINT32 TotalBlocks = BbtGeometry()->TotalBlocks;
+
+    for (UINT32 i = 0; i < pDesc->MaxSearchBlks && i < TotalBlocks; i++) {
+        const UINT32 Block = TotalBlocks - 1U - i;
+
+        if (pOther != NULL && pOther->Block == Block)
+            continue;
+        if (i < BBT_CANDIDATE_WINDOW && (BbtFailedCands & ((UINT64)1U << i)))
+            continue;
+        if (SivoNonOS_NandBbtIsBadBlock(Block) == SIVO_NAND_BLOCK_INITIAL_BAD)
+            continue;
+        return Block;
+    }
+    return SIVO_NAND_BBT_NO_BLOCK;
+}
+
+static void BbtBuildImage(const SIVO_NAND_DEV_LOGIC_INFO_s *pGeo, const SIVO_NAND_BBT_DESC_s *pDesc,
+                          UINT32 Bytes)
+{
+    memset(PageBuf, 0xff, pGeo->MainSize);
+    for (UINT32 i = 0; i < Bytes; i++)
+        PageBuf[i] = (UINT8)~g_Bbt[i];
+    memset(SpareBuf, 0xff, pGeo->SpareSize);
+    memcpy(&SpareBuf[pDesc->PatternOffset], pDesc->pPattern, pDesc->PatternLen);
+}
+
+static int BbtWriteFailed(UINT32 Block, int Rc)
+{
+    BbtNoteFailedBlock(Block);
+    return Rc;
+}
+
+int NandBbtWrite(SIVO_NAND_BBT_DESC_s *pMainDesc, SIVO_NAND_BBT_DESC_s *pMirrDesc)
+{
+    const SIVO_NAND_DEV_LOGIC_INFO_s * const pGeo = BbtGeometry();
+    const UINT32 Bytes = BbtBytes(pGeo);
+    UINT32 Block = pMainDesc->Block;
+    int Rc;
+
+    if (pMainDesc->PatternOffset + pMainDesc->PatternLen > pGeo->SpareSize)
+        SivoUtility_FatalStop();
+
+    if (Block == SIVO_NAND_BBT_NO_BLOCK) {
+        Block = BbtChooseBlock(pMainDesc, pMirrDesc);
+        if (Block == SIVO_NAND_BBT_NO_BLOCK) {
+            SivoNonOS_UartPrintf("No space left to write bad block table.");
+            return -1;
+        }
+    } else if (SivoNonOS_NandBbtIsBadBlock(Block) == SIVO_NAND_BLOCK_INITIAL_BAD) {
+        /* A factory-bad block is never erased, whatever made it a copy's block. */
+        return BbtWriteFailed(Block, -1);
+    }
+
+    Rc = SivoNonOS_NandErase(Block);
+    if (Rc < 0) {
+        SivoNonOS_UartPrintf("Erase failed. <block %d>.", Block);
+        return BbtWriteFailed(Block, Rc);
+    }
+
+    /* After the erase: a clean erase of a marked table block has just changed the table. */
+    const UINT32 Gen = BbtGen;
+    BbtBuildImage(pGeo, pMainDesc, Bytes);
+
+    Rc = SivoNonOS_NandProgram(Block, 0U, 1U, PageBuf, SpareBuf, SIVO_NAND_AREA_MAIN_SPARE_ECC);
+    if (Rc < 0) {
+        SivoNonOS_UartPrintf("Program failed. <block %d, page 0>.", Block);
+        return BbtWriteFailed(Block, Rc);
+    }
+
+    Rc = SivoNonOS_NandRead(Block, 0U, 1U, CheckBuf, NULL, SIVO_NAND_AREA_MAIN_ECC);
+    if (Rc < 0) {
+        SivoNonOS_UartPrintf("Read failed. <block %d, page 0>.", Block);
+        return BbtWriteFailed(Block, Rc);
+    }
+    if (memcmp(CheckBuf, PageBuf, pGeo->MainSize) != 0) {
+        SivoNonOS_UartPrintf("Check failed. <block %d, page 0>.", Block);
+        return BbtWriteFailed(Block, -1);
+    }
+
+    Rc = SivoNonOS_NandRead(Block, 0U, 1U, NULL, CheckBuf, SIVO_NAND_AREA_SPARE_ECC);
+    if (Rc < 0) {
+        SivoNonOS_UartPrintf("Read failed. <block %d, page 0>.", Block);
+        return BbtWriteFailed(Block, Rc);
+    }
+    if (!NandBbtCheckPattern(CheckBuf, pMainDesc)) {
+        SivoNonOS_UartPrintf("Check spare failed. <block %d, page 0>.", Block);
+        return BbtWriteFailed(Block, -1);
+    }
+
+    pMainDesc->Block = Block;
+    BbtCopyGen[BbtCopyIndex(pMainDesc)] = Gen;
+    return 0;
+}
+
+/*
+ * Before any layout: a copy that cannot be written in its block goes to the
+ * next candidate, until one takes it or none is left. The result is the
+ * first failure, also when a later candidate took the copy.
+ */
+static int BbtPlaceCopy(SIVO_NAND_BBT_DESC_s *pDesc, SIVO_NAND_BBT_DESC_s *pOther)
+{
+    int First = 0;
+
+    for (UINT32 Try = 0; Try <= pDesc->MaxSearchBlks; Try++) {
+        const int Rc = NandBbtWrite(pDesc, pOther);
+
+        if (Rc >= 0)
+            return First;
+        if (First == 0)
+            First = Rc;
+        if (BbtChooseBlock(pDesc, pOther) == SIVO_NAND_BBT_NO_BLOCK)
+            break;
+        pDesc->Block = SIVO_NAND_BBT_NO_BLOCK;
+    }
+    BbtCopyLost[BbtCopyIndex(pDesc)] = 1U;
+    return First;
+}
+
+static SIVO_NAND_BBT_DESC_s *BbtDesc(UINT32 Copy)
+{
+    return (Copy == BBT_COPY_MIRROR) ? &g_MirrBbtDesc : &g_MainBbtDesc;
+}
+
+static int BbtCopyStale(UINT32 Copy)
+{
+    return !BbtCopyLost[Copy] && BbtCopyGen[Copy] != BbtGen;
+}
+
+/*
+ * Writes the copies, main first, until each one that is still usable holds
+ * the current table. ForceAll rewrites every copy in the first round.
+ * MayMove places copies (bring-up only); otherwise a copy without a block,
+ * or whose block failed, is not written and the result is negative.
+ */
+static int BbtWriteCopies(int ForceAll, int MayMove)
+{
+    int Err = 0;
+
+    BbtWriting = 1U;
+    for (UINT32 Round = 0; Round < BBT_WRITE_ROUNDS; Round++) {
+        for (UINT32 Copy = 0; Copy < BBT_COPIES; Copy++) {
+            SIVO_NAND_BBT_DESC_s * const pDesc = BbtDesc(Copy);
+            SIVO_NAND_BBT_DESC_s * const pOther = BbtDesc(Copy ^ 1U);
+            int Rc;
+
+            if (BbtCopyLost[Copy])
+                continue;
+            if (!(ForceAll && Round == 0U) && BbtCopyGen[Copy] == BbtGen)
+                continue;
+            if (MayMove) {
+                Rc = BbtPlaceCopy(pDesc, pOther);
+            } else if (pDesc->Block == SIVO_NAND_BBT_NO_BLOCK) {
+                BbtCopyLost[Copy] = 1U;
+                Rc = -1;
+            } else {
+                Rc = NandBbtWrite(pDesc, pOther);
+                if (Rc < 0)
+                    BbtCopyLost[Copy] = 1U;
+            }
+            if (Rc < 0 && Err == 0)
+                Err = Rc;
+        }
+        if (!BbtCopyStale(BBT_COPY_MAIN) && !BbtCopyStale(BBT_COPY_MIRROR))
+            break;
+    }
+    BbtWriting = 0U;
+
+    if (Err == 0 && (BbtCopyLost[BBT_COPY_MAIN] || BbtCopyLost[BBT_COPY_MIRROR] ||
+                     BbtCopyStale(BBT_COPY_MAIN) || BbtCopyStale(BBT_COPY_MIRROR)))
+        Err = -1;
+    return Err;
+}
+
+int SivoNonOS_NandBbtUpdate(UINT32 BadBlock, UINT32 GoodBlock, UINT32 Type)
+{
+    if (BadBlock != 0U)
+        BbtMark(BadBlock, (Type & SIVO_NAND_BLOCK_LATE_BAD) ? NAND_BBT_FIELD_LATE : NAND_BBT_FIELD_INITIAL);
+    else
+        BbtSetField(GoodBlock, NAND_BBT_FIELD_GOOD);
+
+    if (BBT_EXIST < 0 || BbtWriting)
+        return 0;
+    return BbtWriteCopies(1, 0);
+}
+
+/* ---- loading and building ---- */
+
+/*
+ * Loads a copy into RAM. Marks that RAM already holds (set by failures during
+ * this bring-up) are kept; the copy is current only if it held them all.
+ */
+int NandBbtRead(SIVO_NAND_BBT_DESC_s *pMainDesc)
+{
+    const SIVO_NAND_DEV_LOGIC_INFO_s * const pGeo = BbtGeometry();
+    const UINT32 Bytes = BbtBytes(pGeo);
+    const UINT32 Block = pMainDesc->Block;
+    int Same = 1;
+
+    const int Rc = SivoNonOS_NandRead(Block, 0U, 1U, PageBuf, NULL, SIVO_NAND_AREA_MAIN_ECC);
+    if (Rc < 0) {
+        SivoNonOS_UartPrintf("Read failed. <block %d, page 0>.", Block);
+        return Rc;
+    }
+
+    for (UINT32 i = 0; i < Bytes; i++) {
+        const UINT8 Loaded = (UINT8)~PageBuf[i];
+        const UINT8 Merged = BbtMergeByte(g_Bbt[i], Loaded);
+
+        if (Merged != Loaded)
+            Same = 0;
+        if (Merged != g_Bbt[i]) {
+            g_Bbt[i] = Merged;
+            BbtGen++;
+        }
+    }
+    BbtCopyGen[BbtCopyIndex(pMainDesc)] = Same ? BbtGen : 0U;
+    return 0;
+}
+
+/* Builds the table from the markers of every block; marks already in RAM stay. */
+void NandBbtCreate(void)
+{
+    const UINT32 TotalBlocks = BbtGeometry()->TotalBlocks;
+    int Found = 0;
+
+    SivoNonOS_UartPrintf("\r\nScanning device to create bad blocks table.");
+    for (UINT32 Block = 0; Block < TotalBlocks; Block++) {
+        const int State = NandBbtCheckBlock(Block);
+
+        if (State == SIVO_NAND_BLOCK_INITIAL_BAD) {
+            SivoNonOS_UartPrintf("\r\nInitial bad block found at %d.", Block);
+            BbtMark(Block, NAND_BBT_FIELD_INITIAL);
+            Found = 1;
+        } else if (State == SIVO_NAND_BLOCK_LATE_BAD) {
+            SivoNonOS_UartPrintf("\r\nLate developed bad block found at %d.", Block);
+            BbtMark(Block, NAND_BBT_FIELD_LATE);
+            Found = 1;
+        }
+    }
+    if (!Found)
+        SivoNonOS_UartPrintf("\r\nNo bad block found.");
+}
+
+int NandBbtCheckCreate(SIVO_NAND_BBT_DESC_s *pMainDesc, SIVO_NAND_BBT_DESC_s *pMirrDesc)
+{
+    const int MainFound = pMainDesc->Block != SIVO_NAND_BBT_NO_BLOCK;
+    const int MirrFound = pMirrDesc->Block != SIVO_NAND_BBT_NO_BLOCK;
+    const UINT32 Main = BbtCopyIndex(pMainDesc);
+    const UINT32 Mirr = BbtCopyIndex(pMirrDesc);
+
+    BbtCopyGen[Main] = 0U;
+    BbtCopyGen[Mirr] = 0U;
+    BbtCopyLost[Main] = 0U;
+    BbtCopyLost[Mirr] = 0U;
+
+    if (MainFound && NandBbtRead(pMainDesc) >= 0) {
+        /* Both copies are written alike: a found mirror holds what the main copy holds. */
+        if (MirrFound)
+            BbtCopyGen[Mirr] = BbtCopyGen[Main];
+    } else if (!(MirrFound && NandBbtRead(pMirrDesc) >= 0)) {
+        NandBbtCreate();
+    }
+
+    /* Missing copies, copies that did not load and copies without the marks set meanwhile. */
+    return BbtWriteCopies(0, 1);
+}
+
+int SivoNonOS_NandBbtExist(void)
+{
+    NandBbtSearch(&g_MainBbtDesc);
+    NandBbtSearch(&g_MirrBbtDesc);
+    const int Rc = NandBbtCheckCreate(&g_MainBbtDesc, &g_MirrBbtDesc);
+    BBT_EXIST = 1;
+    return Rc;
+}
+
+}

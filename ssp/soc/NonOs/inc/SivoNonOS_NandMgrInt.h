@@ -1,0 +1,33 @@
+/*
+ * Links inside the NAND flash manager between the page layer, the marking
+ * and the bad block table that its users never call.
+ */
+#ifndef SIVO_NONOS_NAND_MGR_INT_H
+#define SIVO_NONOS_NAND_MGR_INT_H
+
+#include "SivoTypes.h"
+
+/* Page-operation results. */
+#define NAND_OK                 0
+#define NAND_ERR_IO             (-1)    /* uncorrectable ECC, DMA error, block not marked */
+#define NAND_ERR_PROGRAM        (-3)    /* the device reports a failed program */
+#define NAND_ERR_NOT_READY      (-6)    /* not ready or write-protected */
+
+/* Fields of the in-RAM table (two bits a block). */
+#define NAND_BBT_FIELD_GOOD     0U
+#define NAND_BBT_FIELD_LATE     1U
+#define NAND_BBT_FIELD_LATE_RD  2U      /* only read back from flash: also late-developed */
+#define NAND_BBT_FIELD_INITIAL  3U
+
+SIVO_EXTERN_C_BEGIN
+
+/* Records Block as late-developed bad in RAM only (block 0 is never recorded). */
+void NandBbtRecordLate(UINT32 Block);
+
+/* Whether Block carries a late-developed mark that a clean erase removes:
+ * from the table in use, or before that from the RAM table or the markers. */
+int NandBbtIsLateMarked(UINT32 Block);
+
+SIVO_EXTERN_C_END
+
+#endif

@@ -1,0 +1,128 @@
+// Images the programmer must refuse before anything reaches the flash: the
+// header checks, the size limits and a payload claimed past its carried
+// region. Each refused image shows its message and code, the run ends with
+// the FAIL verdict, and every other carried image is programmed all the same.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "prog_suite.h"
+
+namespace {
+
+using namespace progtest;
+
+// A carried image that main hands over: the slot, the file (a valid image,
+// then spoilt), and optionally a region shorter than the file would get.
+struct Refused {
+  const char* name;
+  const char* slot;
+  std::function<std::vector<uint8_t>()> file;
+  // What follows the announcement "Program ... ..." for this file.
+  std::function<std::string(const std::vector<uint8_t>&)> message;
+  int code;
+  const char* why;
+  uint32_t region = 0;  // 0: the region the build would give the file
+};
+void PrintTo(const Refused& p, std::ostream* os) { *os << p.name; }
+
+std::vector<uint8_t> withHeader(std::vector<uint8_t> file, const std::function<void(SIVO_IMG_HEADER&)>& edit) {
+  SIVO_IMG_HEADER h = headerOf(file);
+  edit(h);
+  putHeader(&file, h);
+  return file;
+}
+
+std::string crcMismatch(const std::vector<uint8_t>& file) {
+  const SIVO_IMG_HEADER h = headerOf(file);
+  return "\r\nverifying image crc ..." +
+         format("0x%08x != 0x%08x failed!", fwimg::crc32(file.data() + 256, h.ImgLen), h.Crc32);
+}
+
+auto fixed(const std::string& s) {
+  return [s](const std::vector<uint8_t>&) { return s; };
+}
+
+const Refused kRefused[] = {
+    {"WrongMagic", "bld", [] { return withHeader(makeImage(5000, 1), [](auto& h) { h.Magic = 0xa324eb91; }); },
+     fixed("\r\nwrong magic!"), 1, "the magic is the first check"},
+    {"WrongMagicBeforeZeroVersionAndDate", "pba",
+     [] {
+       return withHeader(makeImage(5000, 2), [](auto& h) { h.Magic = 0, h.VerNum = 0, h.VerDate = 0; });
+     },
+     fixed("\r\nwrong magic!"), 1, "checks stop at the first failing field"},
+    {"VersionZero", "dsp", [] { return withHeader(makeImage(5000, 3), [](auto& h) { h.VerNum = 0; }); },
+     fixed("\r\ninvalid version!"), 4, "version 0 is invalid"},
+    {"DateZero", "rom", [] { return withHeader(makeImage(5000, 4), [](auto& h) { h.VerDate = 0; }); },
+     fixed("\r\ninvalid date!"), 5, "date 0 is invalid"},
+    {"CrcMismatch", "sys",
+     [] {
+       std::vector<uint8_t> f = makeImage(150000, 5);
+       f[256 + 140000] ^= 0x10;
+       return f;
+     },
+     crcMismatch, 3, "one flipped payload bit"},
+    {"BootstrapOver2KiB", "bst", [] { return makeImage(2049, 6); },
+     fixed(kCrcOk + "BST length is bigger than 2KB"), 2, "the boot ROM loads one page"},
+    {"OverPartitionSize", "bld", [] { return makeImage(0x40001, 7); },
+     fixed(kCrcOk + "Bootloader length is bigger than partition size"), 2, "one byte over 256 KiB"},
+    {"ImgLenOneBytePastRegion", "bld",
+     [] { return withHeader(makeImage(4096 - 256, 8), [](auto& h) { h.ImgLen = 4096 - 256 + 1; }); },
+     fixed("\r\ninvalid image length!"), 2, "the CRC would read the byte after the region", 4096},
+    {"ImgLenBeyondRam", "pba",
+     [] { return withHeader(makeImage(3000, 9), [](auto& h) { h.ImgLen = 0xffffff00u; }); },
+     fixed("\r\ninvalid image length!"), 2, "256 + ImgLen wraps in 32 bits"},
+};
+
+class ProgRefused : public ProgRun, public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(ProgRefused, MessageCodeAndNothingWrittenForIt) {
+  const Refused& p = GetParam();
+  const std::vector<uint8_t> file = p.file();
+  if (p.region) {
+    pb.carryInRegion(p.slot, file, p.region);
+  } else {
+    pb.carry(p.slot, file);
+  }
+  std::vector<ExpectedImage> set = carriedSet();
+  for (auto& img : set)
+    if (img.file == file) {
+      img.rejection = p.message(file);
+      img.code = p.code;
+    }
+
+  ASSERT_TRUE(runToEnd());
+  expectBlankChipRun(set, p.why);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProgRefused, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Limits are inclusive: an image exactly at its limit is programmed.
+struct AtLimit {
+  const char* name;
+  const char* slot;
+  size_t payload;
+};
+void PrintTo(const AtLimit& p, std::ostream* os) { *os << p.name; }
+
+class ProgAtLimit : public ProgRun, public ::testing::WithParamInterface<AtLimit> {};
+
+TEST_P(ProgAtLimit, Programmed) {
+  pb.dropAll();
+  pb.carry(GetParam().slot, makeImage(GetParam().payload, 11));
+  const std::vector<ExpectedImage> set = carriedSet();
+  ASSERT_TRUE(runToEnd());
+  expectBlankChipRun(set);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProgAtLimit,
+                         ::testing::Values(AtLimit{"Bootstrap2048", "bst", 2048},
+                                           AtLimit{"BootloaderFillsItsPartition", "bld", 0x40000},
+                                           AtLimit{"EmptyPayload", "pba", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
