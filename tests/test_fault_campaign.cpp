@@ -28,7 +28,7 @@ const SeedCase kSeeds[] = {
     {"OversizeBootstrap", 7, "a bootstrap image longer than 2 KiB"},
 };
 
-class FaultCampaign : public ::testing::TestWithParam<SeedCase> {
+class CampaignRun : public ::testing::Test {
  protected:
   void TearDown() override {
     // The checker reports the board model's violations as findings too; here
@@ -48,6 +48,8 @@ class FaultCampaign : public ::testing::TestWithParam<SeedCase> {
   campaign::Outcome outcome_;
 };
 
+class FaultCampaign : public CampaignRun, public ::testing::WithParamInterface<SeedCase> {};
+
 TEST_P(FaultCampaign, EndsSafely) {
   SCOPED_TRACE(GetParam().why);
   runSeed(GetParam().seed);
@@ -59,9 +61,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, FaultCampaign, ::testing::ValuesIn(kSeeds),
 // Three seeds never tried before; a failing one is named in the message and
 // runs again with "build/bin/fwfaults --verbose SEED 1". FWPROG_CAMPAIGN_SEED
 // picks the first of them instead.
-class FreshSeeds : public FaultCampaign {};
+class FaultCampaignFresh : public CampaignRun {};
 
-TEST_F(FreshSeeds, EndSafely) {
+TEST_F(FaultCampaignFresh, ThreeSeedsEndSafely) {
   uint64_t seed = std::random_device{}();
   seed = (seed << 32) ^ std::random_device{}();
   if (const char* fixed = std::getenv("FWPROG_CAMPAIGN_SEED")) seed = std::strtoull(fixed, nullptr, 0);

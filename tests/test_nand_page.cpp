@@ -401,6 +401,48 @@ TEST_F(PageTest, MarkingWritesOnlyTheMarkers) {
   EXPECT_EQ(callInt("SivoNonOS_NandBbtIsBadBlock", {kBlock}), kLateBad);
 }
 
+// A block whose erase keeps failing is marked at every attempt (by the
+// erase, and again by the image writer). Its marker pages are programmed at
+// the first marking only, also when that program fails: programs of a page
+// without an erase between are limited to four on the chip (a violation the
+// model records), and a failed marker program would fail again.
+struct RemarkCase {
+  const char* name;
+  int failingPage;        // marker page whose program fails, or -1
+  size_t programs;        // page programs the block sees in all
+  bool markersInCells;    // the cells judge the block late-developed bad
+};
+void PrintTo(const RemarkCase& c, std::ostream* os) { *os << c.name; }
+
+class Remark : public PageTest, public ::testing::WithParamInterface<RemarkCase> {};
+
+TEST_P(Remark, MarkerPagesProgrammedOnce) {
+  const RemarkCase& c = GetParam();
+  constexpr uint32_t kBlock = 190;
+  ASSERT_EQ(bbtExist(), 0);
+  chip().failErase(kBlock);
+  if (c.failingPage >= 0) chip().failProgram(kBlock, static_cast<uint32_t>(c.failingPage));
+  chip().clearLog();
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    EXPECT_LT(erase(kBlock), 0) << "attempt " << attempt;
+    // The image writer's marking after the erase: it fails while the cells lack the markers.
+    EXPECT_EQ(markBlock(kBlock) == 0, c.markersInCells) << "attempt " << attempt;
+    EXPECT_EQ(ramState(kBlock), kLateBad) << "attempt " << attempt;
+  }
+  EXPECT_EQ(ops(NandOp::Program, kBlock).size(), c.programs);
+  EXPECT_EQ(spareCells(kBlock, 2)[0] != 0xFF || spareCells(kBlock, 3)[0] != 0xFF, c.markersInCells);
+  EXPECT_EQ(mainCopy()->state(kBlock), kLateBad);
+  EXPECT_EQ(mirrorCopy()->state(kBlock), kLateBad);
+}
+
+const RemarkCase kRemarkCases[] = {
+    {"MarkersWritten", -1, 2, true},
+    {"FirstMarkerPageFails", 2, 1, false},  // the transfer stops at the failing page
+    {"SecondMarkerPageFails", 3, 2, true},
+};
+INSTANTIATE_TEST_SUITE_P(Nand, Remark, ::testing::ValuesIn(kRemarkCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // With the table in use the mark reaches RAM and both copies.
 TEST_F(PageTest, MarkingRecordsTheBlockInBothCopies) {
   ASSERT_EQ(bbtExist(), 0);

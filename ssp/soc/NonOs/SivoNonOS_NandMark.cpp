@@ -6,7 +6,13 @@
  *
  * The block goes into the RAM table before anything is written, so a marker
  * program or a table write that fails cannot leave it unrecorded; the first
- * error is the result. The marker program can itself fail and ask for the
+ * error is the result. Markers are programmed only into a block that does
+ * not carry them yet: a block whose erase keeps failing is marked at every
+ * attempt, and every program of the same pages without an erase between
+ * counts against the chip's limit of partial programs. A block the table
+ * already holds as late-developed bad has not been erased since it was marked
+ * (a clean erase clears the mark), so markers it lacks are markers whose
+ * program failed; it would fail again, and the marking fails without it. The marker program can itself fail and ask for the
  * same block to be marked again: such a nested marking only records the
  * block, and the outer one finishes the work, so a block that keeps failing
  * ends in a negative result instead of endless nesting.
@@ -54,6 +60,19 @@ static int NandMarkRunning(UINT32 Block)
     return NandMarkDepth >= NAND_MARK_MAX_NESTING;
 }
 
+/*
+ * Whether the markers are in place, read raw (a raw read marks nothing): 1
+ * when either already judges the block late-developed bad, 0 when neither
+ * does, -1 when the spares cannot be read.
+ */
+static int NandMarkersInPlace(UINT32 Block, UINT32 SpareSize, UINT32 Marker, UINT8 *pBuf)
+{
+    if (SivoNonOS_NandRead(Block, NAND_MARK_FIRST_PAGE, NAND_MARK_PAGES, NULL, pBuf,
+                           SIVO_NAND_AREA_SPARE_RAW) < 0)
+        return -1;
+    return pBuf[Marker] != 0xffU || pBuf[SpareSize + Marker] != 0xffU;
+}
+
 static int NandMarkResult(UINT32 Block)
 {
     return (SivoNonOS_NandBbtIsBadBlock(Block) == SIVO_NAND_BLOCK_LATE_BAD) ? 0 : -1;
@@ -73,6 +92,7 @@ int NandMarkBlock(UINT32 Block)
         return -1;
     }
 
+    const int StateBefore = SivoNonOS_NandBbtIsBadBlock(Block);
     NandBbtRecordLate(Block);
     if (NandMarkRunning(Block))
         return NandMarkResult(Block);
@@ -82,15 +102,21 @@ int NandMarkBlock(UINT32 Block)
 
     NandMarkActive[NandMarkDepth++] = Block;
 
-    memset(MarkBuf, 0xff, sizeof(MarkBuf));
-    MarkBuf[Marker] = 0x00U;
-    MarkBuf[SpareSize + Marker] = 0x00U;
-    const int PgmRc = SivoNonOS_NandProgram(Block, NAND_MARK_FIRST_PAGE, NAND_MARK_PAGES, NULL, MarkBuf,
-                                            SIVO_NAND_AREA_SPARE_RAW);
-    if (PgmRc < 0) {
-        SivoNonOS_UartPrintf("Program failed. <block %d, page %d, pages %d>.", Block,
-                             NAND_MARK_FIRST_PAGE, NAND_MARK_PAGES);
-        Err = PgmRc;
+    if (NandMarkersInPlace(Block, SpareSize, Marker, MarkBuf) <= 0) {
+        if (StateBefore == SIVO_NAND_BLOCK_LATE_BAD) {
+            Err = -1;
+        } else {
+            memset(MarkBuf, 0xff, sizeof(MarkBuf));
+            MarkBuf[Marker] = 0x00U;
+            MarkBuf[SpareSize + Marker] = 0x00U;
+            const int PgmRc = SivoNonOS_NandProgram(Block, NAND_MARK_FIRST_PAGE, NAND_MARK_PAGES, NULL,
+                                                    MarkBuf, SIVO_NAND_AREA_SPARE_RAW);
+            if (PgmRc < 0) {
+                SivoNonOS_UartPrintf("Program failed. <block %d, page %d, pages %d>.", Block,
+                                     NAND_MARK_FIRST_PAGE, NAND_MARK_PAGES);
+                Err = PgmRc;
+            }
+        }
     }
 
     const int BbtRc = SivoNonOS_NandBbtUpdate(Block, 0U, SIVO_NAND_BLOCK_LATE_BAD);
