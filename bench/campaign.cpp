@@ -957,6 +957,7 @@ Outcome run(const Scenario& s, const Options& opt) {
   for (const Flip& f : s.flips) chip.addFlips(f.block, f.page, f.sector, f.nbits);
 
   const board::RunResult r = b->runImage(opt.budget);
+  if (opt.afterRun) opt.afterRun(*b);
   out.stop = r.describe();
   out.console = b->console();
   out.violations = b->violations();

@@ -11,8 +11,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+namespace board {
+class Board;
+}
 
 namespace campaign {
 
@@ -101,6 +106,9 @@ struct Outcome {
 struct Options {
   std::string elf;  // the utility's ELF file (its loadable segments and symbols)
   uint64_t budget = 3'000'000'000ull;
+  // Called between the run and the checks (the checker's own tests spoil
+  // what the run left, to see that the checker notices).
+  std::function<void(board::Board&)> afterRun;
 };
 
 Outcome run(const Scenario& s, const Options& opt);

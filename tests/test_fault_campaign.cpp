@@ -4,11 +4,17 @@
 // seeds run by the thousand with bench/faults.sh.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 
+#include "SivoFwProg.h"
+#include "SivoNandPtb.h"
+#include "board.h"
 #include "campaign.h"
+#include "nand_chip.h"
 
 namespace {
 
@@ -24,9 +30,26 @@ const SeedCase kSeeds[] = {
     {"UsedChipFactoryBadBlock0", 1, "a used chip with block 0 factory-bad: the bootstrap has no block"},
     {"KernelWithUnrecognisedTree", 2, "a kernel whose device tree is version 16: all 80 blocks are the kernel's"},
     {"GarbageChipCrcDamage", 4, "a chip holding garbage, an image with a damaged CRC"},
-    {"TableBlockFlips", 5, "uncorrectable flips on the partition table's page and program failures in it"},
+    {"MetaPageFlips", 5, "uncorrectable flips on the meta record's page and program failures around it"},
     {"OversizeBootstrap", 7, "a bootstrap image longer than 2 KiB"},
+    {"MetaPageNeverPrograms", 12, "page 2 of the table block never programs: table updates fail with -4"},
+    {"TableBlockEraseKeepsFailing", 13,
+     "the table partition's second block never erases: marked at every table write, its markers "
+     "programmed once (they were programmed at every marking and passed the chip's limit)"},
+    {"DeviceTreeBlockFactoryBad", 74, "the kernel's last block, kept for its device tree, is factory-bad"},
+    {"WeakPageUnderTheMainTable", 84, "flips under the main table copy's pattern, corrected when read back"},
+    {"UsedChipMirrorOnAWeakPage", 132, "the mirror copy an earlier run left now reads uncorrectable"},
+    {"LastBlockOfRangeFailsErase", 150, "an image written, and the last block of its range does not erase"},
+    {"GarbageChipMetaUnreadable", 158, "the meta record cannot be read: the hibernation partition stays"},
+    {"MarkerPageOfTableBlockFails", 965,
+     "block 1 never erases and its first marker page never programs; a kernel with a huge ImgLen"},
 };
+
+campaign::Options options() {
+  campaign::Options opt;
+  opt.elf = FWPROG_ELF;
+  return opt;
+}
 
 class CampaignRun : public ::testing::Test {
  protected:
@@ -39,7 +62,7 @@ class CampaignRun : public ::testing::Test {
 
   void runSeed(uint64_t seed) {
     const campaign::Scenario s = campaign::generate(seed);
-    outcome_ = campaign::run(s, campaign::Options{FWPROG_ELF});
+    outcome_ = campaign::run(s, options());
     EXPECT_TRUE(outcome_.findings.empty())
         << campaign::describe(s) << "\n" << outcome_.findingsText() << "run: " << outcome_.stop
         << "\n--- console ---\n" << outcome_.console;
@@ -73,5 +96,116 @@ TEST_F(FaultCampaignFresh, ThreeSeedsEndSafely) {
     if (HasFailure()) break;
   }
 }
+
+}  // namespace
+
+namespace {
+
+using board::NandGeometry;
+
+// The checker's own test: a clean run whose flash, result record or table
+// is spoilt afterwards must be caught, each spoil by the finding it is about.
+// Images: a bootstrap, a bootloader and a three-block system software with a
+// factory-bad block in its way.
+campaign::Scenario cleanRun() {
+  campaign::Scenario s;
+  s.images = {campaign::ImageSpec{0, 1500, 1}, campaign::ImageSpec{1, 150000, 2},
+              campaign::ImageSpec{3, 300000, 3}};
+  s.factoryBad = {22};
+  return s;
+}
+
+constexpr uint32_t kSysFirst = 21, kFactoryBad = 22, kTableBlock = 1, kMainCopy = NandGeometry::kBlocks - 1;
+
+std::vector<uint8_t> cells(board::Board& b, uint32_t block, uint32_t page) {
+  std::vector<uint8_t> c(NandGeometry::kPageBytes);
+  b.nandChip().readRaw(block, page, c.data());
+  return c;
+}
+
+// Erases the block and programs the pages back with the controller's ECC,
+// as a firmware write of that content would leave them.
+void rewrite(board::Board& b, uint32_t block, std::vector<std::vector<uint8_t>> pages) {
+  board::NandChip& chip = b.nandChip();
+  chip.erase(block);
+  for (uint32_t p = 0; p < pages.size(); ++p) chip.program(block, p, pages[p].data(), true);
+}
+
+struct Spoil {
+  const char* name;
+  std::function<void(board::Board&)> spoil;
+  campaign::Kind expected;
+};
+void PrintTo(const Spoil& s, std::ostream* os) { *os << s.name; }
+
+const Spoil kSpoils[] = {
+    {"ImageByteOnFlash",
+     [](board::Board& b) {
+       auto page = cells(b, kSysFirst, 0);
+       page[100] ^= 0x01;
+       b.nandChip().writeRaw(kSysFirst, 0, page.data());
+     },
+     campaign::Kind::kSilentCorruption},
+    {"FactoryMarkerGone",
+     [](board::Board& b) {
+       for (uint32_t p : {0u, 1u}) {
+         auto page = cells(b, kFactoryBad, p);
+         page[NandGeometry::kBadBlockMarker] = 0xFF;
+         b.nandChip().writeRaw(kFactoryBad, p, page.data());
+       }
+     },
+     campaign::Kind::kLostFactoryMark},
+    {"FactoryBadBlockErased", [](board::Board& b) { b.nandChip().erase(kFactoryBad); },
+     campaign::Kind::kViolation},
+    {"TableCopyMarksAGoodBlock",
+     [](board::Board& b) {
+       auto page = cells(b, kMainCopy, 0);
+       page[100 / 4] &= static_cast<uint8_t>(~(1u << (2 * (100 % 4))));  // block 100: 11 -> 10
+       rewrite(b, kMainCopy, {page});
+     },
+     campaign::Kind::kTable},
+    {"TableEntryOfAProgrammedImage",
+     [](board::Board& b) {
+       std::vector<std::vector<uint8_t>> pages;
+       for (uint32_t p = 0; p < 3; ++p) pages.push_back(cells(b, kTableBlock, p));
+       pages[0][2 * sizeof(SIVO_NAND_PART_s) + 4] ^= 0x01;  // the bootloader's VerNum
+       rewrite(b, kTableBlock, pages);
+     },
+     campaign::Kind::kSilentCorruption},
+    {"MetaRecordMagic",
+     [](board::Board& b) {
+       std::vector<std::vector<uint8_t>> pages;
+       for (uint32_t p = 0; p < 3; ++p) pages.push_back(cells(b, kTableBlock, p));
+       pages[2][offsetof(SIVO_NAND_PART_META_s, Magic)] ^= 0x01;
+       rewrite(b, kTableBlock, pages);
+     },
+     campaign::Kind::kRecords},
+    {"ResultCodeWithoutReason",
+     [](board::Board& b) {
+       const uint32_t flag = board::Board::kResultAddr + offsetof(SIVO_FWPROG_RESULT_s, Flag) + 4 * 2;
+       b.write32(flag, b.read32(flag) | (1u << SIVO_FWPROG_FLAG_CODE_SHIFT));
+     },
+     campaign::Kind::kReport},
+};
+
+class CheckerNotices : public CampaignRun, public ::testing::WithParamInterface<Spoil> {};
+
+TEST_F(CampaignRun, CleanRunHasNoFindings) {
+  outcome_ = campaign::run(cleanRun(), options());
+  EXPECT_EQ(outcome_.exitStatus, 0);
+  EXPECT_TRUE(outcome_.findings.empty()) << outcome_.findingsText() << outcome_.console;
+}
+
+TEST_P(CheckerNotices, SpoiltRun) {
+  campaign::Options opt = options();
+  opt.afterRun = GetParam().spoil;
+  outcome_ = campaign::run(cleanRun(), opt);
+  EXPECT_TRUE(outcome_.has(GetParam().expected))
+      << "expected a finding of kind " << campaign::kindName(GetParam().expected) << ", got:\n"
+      << outcome_.findingsText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Campaign, CheckerNotices, ::testing::ValuesIn(kSpoils),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
