@@ -1,5 +1,7 @@
 #include "flash_cost.h"
 
+#include <algorithm>
+
 namespace bench {
 
 namespace {
@@ -77,9 +79,10 @@ double FlashCost::floor(uint64_t pages, uint64_t blocks) const {
 }
 
 LogSummary summarize(const std::vector<board::NandLogEntry>& log, const FlashCost& cost,
-                     const std::vector<bool>& erased_at_start) {
+                     const std::vector<bool>& erased_at_start, const std::vector<int>& region) {
   using board::NandOp;
   LogSummary s;
+  for (int r : region) s.erasesOfErasedIn.resize(std::max<size_t>(s.erasesOfErasedIn.size(), r + 1));
   std::vector<bool> erased = erased_at_start;
   erased.resize(board::NandGeometry::kBlocks, false);
   for (const auto& e : log) {
@@ -102,6 +105,7 @@ LogSummary summarize(const std::vector<board::NandLogEntry>& log, const FlashCos
           if (erased[e.block]) {
             ++s.erasesOfErased;
             s.erasesOfErasedTime += t;
+            if (e.block < region.size() && region[e.block] >= 0) ++s.erasesOfErasedIn[region[e.block]];
           }
           // A failed erase leaves the block as it was.
           if (!(e.status & 0x80000000u)) erased[e.block] = true;

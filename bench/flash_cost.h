@@ -89,14 +89,17 @@ struct LogSummary {
   double busy = 0;
   double readTime = 0, programTime = 0, eraseTime = 0;
   // Erases of a block that was already erased (nothing programmed into it
-  // since the run began with it erased, or since its last erase).
+  // since the run began with it erased, or since its last erase), in all and
+  // by the region of the block (see summarize()).
   uint64_t erasesOfErased = 0;
   double erasesOfErasedTime = 0;
+  std::vector<uint64_t> erasesOfErasedIn;
 };
 
 // `erased_at_start[b]` tells whether block b was wholly erased when the run
-// began.
+// began; `region[b]` (optional) sorts blocks into regions numbered from 0.
 LogSummary summarize(const std::vector<board::NandLogEntry>& log, const FlashCost& cost,
-                     const std::vector<bool>& erased_at_start);
+                     const std::vector<bool>& erased_at_start,
+                     const std::vector<int>& region = {});
 
 }  // namespace bench

@@ -84,6 +84,28 @@ std::unique_ptr<Board> freshBoard(const ImageSet& set, const board::NandChip* st
   return b;
 }
 
+// Where each block lies, for the breakdown of the erases: the image
+// partitions' ranges, the partition table's, the hibernation partition's
+// (erased after the system software and the kernel), the top blocks where
+// the bad block table lives, and the rest. The firmware layout comes from
+// the run's own record of it.
+enum Region { kImageRanges, kTableRange, kHibernation, kTopBlocks, kOther, kRegions };
+const char* const kRegionNames[kRegions] = {"image ranges", "partition table", "hibernation",
+                                             "bad block table", "elsewhere"};
+
+std::vector<int> regions(const Board& b) {
+  std::vector<int> region(NandGeometry::kBlocks, kOther);
+  for (uint32_t blk = NandGeometry::kBlocks - 64; blk < NandGeometry::kBlocks; ++blk) region[blk] = kTopBlocks;
+  const auto layout = b.findSym("SivoNAND_FwPartInfo");
+  if (!layout) return region;
+  for (uint32_t id = 0; id < 10; ++id) {
+    const uint32_t start = b.read32(*layout + 4 * id), count = b.read32(*layout + 40 + 4 * id);
+    const int r = id == 1 ? kTableRange : id == 9 ? kHibernation : kImageRanges;
+    for (uint32_t blk = start; blk < start + count && blk < NandGeometry::kBlocks; ++blk) region[blk] = r;
+  }
+  return region;
+}
+
 // One run from `start` (null: blank). Leaves the board in *out for the next
 // run to start from.
 Run measure(const ImageSet& set, const std::string& chip_name, const board::NandChip* start,
@@ -104,7 +126,7 @@ Run measure(const ImageSet& set, const std::string& chip_name, const board::Nand
 
   if (!*cost) *cost = std::make_unique<FlashCost>(bench::timingWords(*b), bench::nandControllerHz(*b));
   countImages(*b, bench::carriedImages(*b), &run);
-  run.log = bench::summarize(b->nandChip().log(), **cost, erased_at_start);
+  run.log = bench::summarize(b->nandChip().log(), **cost, erased_at_start, regions(*b));
   run.floor = (*cost)->floor(run.floorPages, run.floorBlocks);
   *out = std::move(b);
   return run;
@@ -192,18 +214,23 @@ void printNotes(const std::vector<Run>& runs, const FlashCost& cost, const Primi
   if (!p.compareName.empty()) std::printf(" + compare %.2f (%s)", p.compare, p.compareName.c_str());
   std::printf(" = %.2f.\n", p.sum());
   std::printf("\n| set | chip | programmed B | instr/B / minimum | floor pages | floor blocks | busy: reads s "
-              "| programs s | erases s | erases of erased blocks (s) | outcome |\n");
-  std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+              "| programs s | erases s | erases of erased blocks (s): by region | outcome |\n");
+  std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---|---|\n");
   for (const Run& r : runs) {
     const double ipb = r.programmed ? static_cast<double>(r.instructions) / r.programmed : NAN;
     std::string outcome = r.finished ? "finished" : r.outcome;
     if (!r.violations.empty()) outcome += ", " + std::to_string(r.violations.size()) + " violations";
-    std::printf("| %s | %s | %llu | %.2f | %llu | %llu | %.3f | %.3f | %.3f | %llu (%.3f) | %s |\n",
+    std::string by;
+    for (size_t i = 0; i < r.log.erasesOfErasedIn.size(); ++i) {
+      if (r.log.erasesOfErasedIn[i] == 0) continue;
+      by += std::string(by.empty() ? "" : ", ") + kRegionNames[i] + " " + std::to_string(r.log.erasesOfErasedIn[i]);
+    }
+    std::printf("| %s | %s | %llu | %.2f | %llu | %llu | %.3f | %.3f | %.3f | %llu (%.3f): %s | %s |\n",
                 r.set.c_str(), r.chip.c_str(), static_cast<unsigned long long>(r.programmed),
                 p.sum() > 0 ? ipb / p.sum() : NAN, static_cast<unsigned long long>(r.floorPages),
                 static_cast<unsigned long long>(r.floorBlocks), r.log.readTime, r.log.programTime,
                 r.log.eraseTime, static_cast<unsigned long long>(r.log.erasesOfErased),
-                r.log.erasesOfErasedTime, outcome.c_str());
+                r.log.erasesOfErasedTime, by.c_str(), outcome.c_str());
   }
 }
 
