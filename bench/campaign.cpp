@@ -362,8 +362,13 @@ void writeGarbage(NandChip& chip, uint64_t seed) {
   for (int i = 0; i < 6; ++i) blocks.push_back(kPartStart[r.below(10)] + r.below(3));
   for (int i = 0; i < 4; ++i) blocks.push_back(G::kBlocks - 1 - r.below(kBbtWindow));
   for (int i = 0; i < 10; ++i) blocks.push_back(r.below(G::kBlocks));
+  // Each block written once after an erase, as the other software left it:
+  // no page of it programmed more often than the chip allows.
+  std::sort(blocks.begin(), blocks.end());
+  blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
   uint8_t page[G::kPageBytes];
   for (uint32_t block : blocks) {
+    chip.erase(block);
     const uint32_t pages = r.chance(30) ? G::kPagesPerBlock : r.range(1, 8);
     const bool raw = r.chance(30);
     for (uint32_t p = 0; p < pages; ++p) {
@@ -372,10 +377,10 @@ void writeGarbage(NandChip& chip, uint64_t seed) {
       if (!raw) std::memset(page + G::kMain, 0xFF, G::kSpare);
       page[G::kMain] = 0xFF;
       if (raw && p == 0) std::memset(page + G::kMain + 1, 0xA5, 4);  // never a table pattern
-      chip.writeRaw(block, p, page);
-      if (!raw) chip.program(block, p, page, true);
+      if (raw) chip.writeRaw(block, p, page);
+      else chip.program(block, p, page, true);
     }
-    if (r.chance(10)) {
+    if (r.chance(10)) {  // marked bad in use by the other software
       chip.readRaw(block, 2, page);
       page[G::kMain] = 0x00;
       chip.writeRaw(block, 2, page);
@@ -478,6 +483,13 @@ uint32_t damageCode(Damage d) {
     case Damage::kOversize: return 2;
     default: return 0;
   }
+}
+
+// The hibernation partition erased and its entry reset ("Done" after the
+// erase's opening line; the CRC check's line ends in " Done" as well).
+bool hibernationDone(const std::string& section) {
+  const size_t erase = section.find("\r\nerase Linux Hibernation Image ...");
+  return erase != std::string::npos && section.find("Done", erase) != std::string::npos;
 }
 
 // Lines by which the bad block table says that a copy could not be written.
@@ -626,10 +638,10 @@ class Checker {
     // fault among the table's blocks may fail it.
     if (c == 4 && cleanBlocks(kPartStart[kTablePart], kPartBlocks[kTablePart]) < kPartBlocks[kTablePart]) return;
     uint32_t count = kPartBlocks[part];
-    if (part == kKernelPart) {
-      --count;  // the last block is kept for the device tree
-      const Placed* t = tree();
-      if (c == 1 && t && t->treeFound && faulty_.count(kPartStart[part] + count)) return;
+    const Placed* t = tree();
+    if (part == kKernelPart && t && t->treeFound) {
+      --count;  // the last block is the device tree's
+      if (c == 1 && faulty_.count(kPartStart[part] + count)) return;
     }
     // A range whose last block fails its erase ends in a failure, even with
     // the image written.
@@ -696,9 +708,7 @@ class Checker {
     const std::vector<Section> secs = sections(out_->console);
     for (const Section& sec : secs) {
       if (sec.name != kPartName[4] && sec.name != kPartName[kKernelPart]) continue;
-      const size_t erase = sec.text.find("\r\nerase Linux Hibernation Image ...");
-      if (erase == std::string::npos || sec.text.find("Done", erase) == std::string::npos) continue;
-      hibernationErased_ = true;
+      if (hibernationDone(sec.text)) hibernationErased_ = true;
     }
     if (!hibernationErased_) return;
     const std::set<uint32_t> failing(s_.failErase.begin(), s_.failErase.end());
@@ -715,11 +725,14 @@ class Checker {
     }
   }
 
-  // A copy: from the top down, the first block whose page 0 holds the
-  // pattern in spare bytes 1-4 (in the cells: flips that a raw read would
-  // add to the pattern hide the copy from a search, not from the flash).
+  // A copy: from the top down, the first block not marked bad whose page 0
+  // holds the pattern in spare bytes 1-4. A block marked bad keeps a copy
+  // whose write failed (its erase failed), which no search takes. The
+  // pattern is read from the cells: flips that a raw read would add to it
+  // hide the copy from a search, not from the flash.
   std::optional<uint32_t> findCopy(const char* pattern) {
     for (uint32_t blk = G::kBlocks - 1; blk >= G::kBlocks - kBbtWindow; --blk) {
+      if (cellMarkers(chip_, blk) != 0) continue;
       const std::vector<uint8_t> page = pageCells(chip_, blk, 0);
       if (std::memcmp(&page[G::kMain + 1], pattern, 4) == 0) return blk;
     }
@@ -850,9 +863,7 @@ class Checker {
         after.push_back(part);
         any_write = last_write_ok = true;
       }
-      if (contains(sec.text, "\r\nerase Linux Hibernation Image ...") && contains(sec.text, "Done")) {
-        any_write = last_write_ok = hibernation_cleared = true;
-      }
+      if (hibernationDone(sec.text)) any_write = last_write_ok = hibernation_cleared = true;
     }
     if (!any_write || !last_write_ok) return;
     std::optional<uint32_t> tblk;
