@@ -219,6 +219,15 @@ const BringUpCase kBringUpCases[] = {
     // recorded initial bad and never used, though its cells are good.
     {"TopBlockMarkerReadsMarked", [](BbtTest& t) { t.chip().flipBits(kTop, 0, G::kBadBlockMarker, 0xFF); },
      kTop - 1, kTop - 2, true, {kTop - 1, kTop - 2}, {{kTop, kInitialBad}}, "\r\nInitial bad block found at 4095."},
+    // A spare that cannot be read is passed over with the search's own line
+    // (continuing the read's), and the block is no candidate for the copy.
+    {"MirrorSpareUnreadableDuringTheSearch",
+     [](BbtTest& t) {
+       static_cast<BringUp&>(t).earlierRun();
+       t.fio().injectDmaError(kTop - 1, 0, board::FlashIo::DmaDirection::kRead);
+     },
+     kTop, kTop - 2, false, {kTop - 2}, kEarlier,
+     "\r\nSivoNonOS_NandRead DMA errorRead spare failed <block 4094, page 0>, try next block."},
     // Candidate blocks that fail their first write: the copies go further down.
     {"TopBlockFailsItsErase", [](BbtTest& t) { t.chip().failErase(kTop); },
      kTop - 1, kTop - 2, true, {kTop, kTop - 1, kTop - 2}, {{kTop, kLateBad}}, "Erase failed. <block 4095>."},

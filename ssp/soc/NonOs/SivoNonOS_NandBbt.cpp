@@ -250,13 +250,13 @@ int NandBbtSearch(SIVO_NAND_BBT_DESC_s *pMainDesc)
     for (UINT32 i = 0; i < pMainDesc->MaxSearchBlks && i <= Start; i++) {
         const UINT32 Block = Start - i;
 
-        if (SivoNonOS_NandBbtIsBadBlock(Block) != SIVO_NAND_BLOCK_GOOD)
-            continue;
         if (SivoNonOS_NandRead(Block, 0U, 1U, NULL, SpareBuf, SIVO_NAND_AREA_SPARE_RAW) < 0) {
             SivoNonOS_UartPrintf("Read spare failed <block %d, page 0>, try next block.", Block);
             continue;
         }
-        if (NandBbtCheckPattern(SpareBuf, pMainDesc)) {
+        /* Only a block that matches is judged: a bad one holds no copy to adopt. */
+        if (NandBbtCheckPattern(SpareBuf, pMainDesc) &&
+            SivoNonOS_NandBbtIsBadBlock(Block) == SIVO_NAND_BLOCK_GOOD) {
             pMainDesc->Block = Block;
             return 0;
         }
