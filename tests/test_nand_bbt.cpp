@@ -312,6 +312,12 @@ TEST_F(BbtTest, StoredFieldZeroOneLoadsAsLateDeveloped) {
   ASSERT_EQ(bbtExist(), 0);
   EXPECT_EQ((b().bytes(b().sym("g_Bbt") + 9, 1)[0] >> 2) & 3u, 2u);
   EXPECT_EQ(callInt("SivoNonOS_NandBbtIsBadBlock", {37}), kLateBad);
+  // Failing again keeps it late-developed: it is not taken for factory-bad,
+  // which nothing would ever erase or use again.
+  EXPECT_EQ(markBlock(37), 0);
+  EXPECT_EQ(callInt("SivoNonOS_NandBbtIsBadBlock", {37}), kLateBad);
+  EXPECT_EQ(mainCopy()->state(37), kLateBad);
+  EXPECT_EQ(mirrorCopy()->state(37), kLateBad);
 }
 
 // Before bring-up a query reads the markers and an update stays in RAM.

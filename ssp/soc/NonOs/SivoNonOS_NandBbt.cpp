@@ -143,7 +143,9 @@ static int BbtStateOf(UINT32 Field)
     return SIVO_NAND_BLOCK_LATE_BAD;
 }
 
-/* A mark only ever worsens a block: good to late, anything to initial. */
+/* A mark only ever worsens a block: good to late, anything to initial. A late
+ * field of value 2 (only ever loaded from flash) stays late: ORing 1 into it would
+ * make it initial, and an initial block is never erased or used again. */
 static void BbtMark(UINT32 Block, UINT32 Field)
 {
     if (Field == NAND_BBT_FIELD_INITIAL)
@@ -496,7 +498,9 @@ int NandBbtRead(SIVO_NAND_BBT_DESC_s *pMainDesc)
     return 0;
 }
 
-/* Builds the table from the markers of every block; marks already in RAM stay. */
+/* Builds the table from the markers of every block. Marks already in RAM stay:
+ * they come from the copies that failed to load, whose markers may not have
+ * been written. */
 void NandBbtCreate(void)
 {
     const UINT32 TotalBlocks = BbtGeometry()->TotalBlocks;
