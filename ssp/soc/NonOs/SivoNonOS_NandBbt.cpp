@@ -48,6 +48,7 @@
  *   marks that the failed load set in RAM, and is rewritten; the device is
  *   scanned only when neither copy loads.
  */
+#include <stddef.h>
 #include <string.h>
 
 #include "SivoNandMgr.h"
@@ -63,6 +64,12 @@
 #define BBT_COPY_MIRROR         1U
 #define BBT_WRITE_ROUNDS        4U
 #define BBT_CANDIDATE_WINDOW    64U     /* blocks a failed-candidate record covers */
+
+/* A copy descriptor as it lies in memory (its block word is read in place). */
+SIVO_STATIC_ASSERT(offsetof(SIVO_NAND_BBT_DESC_s, Block) == 4, "descriptor block at 4");
+SIVO_STATIC_ASSERT(offsetof(SIVO_NAND_BBT_DESC_s, PatternOffset) == 8, "pattern fields at 8");
+SIVO_STATIC_ASSERT(offsetof(SIVO_NAND_BBT_DESC_s, pPattern) == 12, "pattern pointer at 12");
+SIVO_STATIC_ASSERT(sizeof(SIVO_NAND_BBT_DESC_s) == 16, "descriptor is 16 bytes");
 
 extern "C" {
 
