@@ -92,11 +92,16 @@ namespace {
 using namespace progtest;
 
 // A hibernation image left by the system in use is erased, and its table
-// entry emptied, only when the system software or a kernel is programmed.
+// entry emptied, only when the system software or a kernel is programmed:
+// also when the system software found no block to take it, but not when it
+// was refused before anything was written.
+enum class SysImage { kGood, kCrcMismatch, kEveryBlockFailsProgram };
+
 struct Hibernation {
   const char* name;
   std::vector<std::string> kept;
   bool erased;
+  SysImage sys = SysImage::kGood;
 };
 void PrintTo(const Hibernation& p, std::ostream* os) { *os << p.name; }
 
@@ -108,17 +113,45 @@ TEST_P(ProgHibernation, StoredImageErasedOnlyAfterSystemOrKernel) {
   for (uint32_t i = 0; i < G::kMain; ++i) page[i] = static_cast<uint8_t>(i * 7);
   for (uint32_t block : {hib.start, hib.start + 100, hib.start + hib.count - 1}) pb.chip().writeRaw(block, 0, page.data());
   keepOnly(pb, GetParam().kept);
-  const std::vector<ExpectedImage> set = carriedSet();
+  const Range sys = kBlankLayout[4];
+  switch (GetParam().sys) {
+    case SysImage::kGood: break;
+    case SysImage::kCrcMismatch: {
+      std::vector<uint8_t> file = pb.carried("sys");
+      file[file.size() - 1] ^= 0x10;
+      pb.carry("sys", file);
+      break;
+    }
+    case SysImage::kEveryBlockFailsProgram:
+      for (uint32_t block = sys.start; block < sys.start + sys.count; ++block) pb.chip().failProgram(block, 0);
+      break;
+  }
+  std::vector<ExpectedImage> set = carriedSet();
+  if (GetParam().sys == SysImage::kCrcMismatch)
+    for (auto& img : set)
+      if (img.id == 4) img.rejection = crcMismatch(img.file), img.code = 3;
 
   ASSERT_TRUE(runToEnd());
-  expectTranscript(set, /*blank_chip=*/true);
+  if (GetParam().sys == SysImage::kEveryBlockFailsProgram) {
+    // The writer's lines differ from a good run's: only their order is fixed.
+    EXPECT_TRUE(consoleInOrder({programLine(4), kCrcOk, format("\r\nprogram failed. <block %u, page 0>", sys.start),
+                                format("\r\nprogram failed. <block %u, page 0>", sys.start + sys.count - 1),
+                                kHibernationErase, kFailed, reportLine(4, false), kFail}));
+  } else {
+    expectTranscript(set, /*blank_chip=*/true);
+  }
   for (uint32_t block : {hib.start, hib.start + 100, hib.start + hib.count - 1})
     EXPECT_EQ(erased(pb.chip(), block), GetParam().erased) << "block " << block;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgHibernation,
                          ::testing::Values(Hibernation{"SystemSoftware", {"sys"}, true},
-                                           Hibernation{"EveryOtherStandardImage", {"bst", "bld", "pba", "dsp", "rom"}, false}),
+                                           Hibernation{"EveryOtherStandardImage", {"bst", "bld", "pba", "dsp", "rom"}, false},
+                                           // The bootloader leaves a meta record, so an erase would find its range.
+                                           Hibernation{"SystemSoftwareFindsNoBlock", {"bld", "sys"}, true,
+                                                       SysImage::kEveryBlockFailsProgram},
+                                           Hibernation{"SystemSoftwareCrcMismatch", {"bld", "sys"}, false,
+                                                       SysImage::kCrcMismatch}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
