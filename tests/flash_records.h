@@ -54,6 +54,14 @@ inline bool blockErased(const NandChip& chip, uint32_t block) {
   return true;
 }
 
+// A block the system treats as bad: a marker in the spare of pages 0-3
+// (0 and 1 from the factory, 2 and 3 written when it failed in use).
+inline bool markedBad(const NandChip& chip, uint32_t block) {
+  for (uint32_t page = 0; page < 4; ++page)
+    if (pageCells(chip, block, page)[NandGeometry::kBadBlockMarker] != 0xFF) return true;
+  return false;
+}
+
 // A record that fills the main areas of `pages` pages from first_page on.
 template <typename Record, uint32_t kRecordSize>
 inline Record decodeRecord(const NandChip& chip, uint32_t block, uint32_t first_page, uint32_t pages) {

@@ -39,6 +39,13 @@ inline std::string programLine(int id) { return format("\r\nProgram %s to NAND f
 
 inline const std::string kCrcOk = "\r\nverifying image crc ... Done\n";
 
+// The check's line for a file whose payload no longer matches its header.
+inline std::string crcMismatch(const std::vector<uint8_t>& file) {
+  const SIVO_IMG_HEADER h = headerOf(file);
+  return "\r\nverifying image crc ..." +
+         format("0x%08x != 0x%08x failed!", fwimg::crc32(file.data() + 256, h.ImgLen), h.Crc32);
+}
+
 // The writer's progress on good blocks: after every full block while bytes
 // remain, then 100 where the last byte lands.
 inline std::string progressLines(uint32_t size) {

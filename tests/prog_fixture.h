@@ -252,13 +252,7 @@ inline std::vector<uint8_t> mainBytes(const NandChip& chip, uint32_t block, uint
   return out;
 }
 
-// A block the system treats as bad: a marker in the spare of pages 0-3
-// (0 and 1 from the factory, 2 and 3 written when it failed in use).
-inline bool markedBad(const NandChip& chip, uint32_t block) {
-  for (uint32_t page = 0; page < 4; ++page)
-    if (pageCells(chip, block, page)[G::kBadBlockMarker] != 0xff) return true;
-  return false;
-}
+using fwtest::markedBad;
 
 inline bool erased(const NandChip& chip, uint32_t block) { return fwtest::blockErased(chip, block); }
 

@@ -74,7 +74,10 @@ class EraseTest : public NandBringUpTest {
 };
 
 enum class Result { kZero, kNegative, kNotNegative };
-enum class Entry { kReset, kUnchanged, kTableGone };
+// kRebuilt: the table could not be read, so the whole table is the eraser's
+// all-0xFF copy as the writer stores it. kUnwritable: no block of the
+// table partition took the table, and the meta record went with it.
+enum class Entry { kReset, kUnchanged, kTableGone, kRebuilt, kUnwritable };
 
 struct EraseCase {
   const char* name;
@@ -85,7 +88,14 @@ struct EraseCase {
   bool done;
   std::vector<std::string> console;
   const char* why;
+  // Faults armed on the prepared chip just before the erase.
+  std::function<void(board::NandChip&)> arm = nullptr;
+  // The console ends with this text: nothing is printed after it.
+  const char* last = nullptr;
 };
+
+// The first block of the table partition without a bad-block marker.
+uint32_t tableBlockOf(const board::NandChip& chip) { return fwtest::markedBad(chip, 1) ? 2 : 1; }
 
 void PrintTo(const EraseCase& c, std::ostream* os) { *os << c.name; }
 
@@ -109,6 +119,7 @@ TEST_P(Erase, Partition) {
       if (!factoryBad(blk)) fillPattern(blk);
   }
   for (uint32_t blk : c.fail_erase) chip().failErase(blk);
+  if (c.arm) c.arm(chip());
 
   const int r = erase(c.id);
   switch (c.result) {
@@ -134,8 +145,8 @@ TEST_P(Erase, Partition) {
   for (uint32_t blk = first; blk < end; ++blk)
     if (!factoryBad(blk)) want.push_back(blk);
   EXPECT_EQ(in_range, want);
-  const std::vector<uint32_t> want_outside =
-      c.entry == Entry::kReset ? std::vector<uint32_t>{1, 2} : std::vector<uint32_t>{};
+  const bool table_written = c.entry != Entry::kUnchanged && c.entry != Entry::kTableGone;
+  const std::vector<uint32_t> want_outside = table_written ? std::vector<uint32_t>{1, 2} : std::vector<uint32_t>{};
   EXPECT_EQ(outside, want_outside);
 
   for (uint32_t blk = first; blk < end; ++blk) {
@@ -161,6 +172,31 @@ TEST_P(Erase, Partition) {
       EXPECT_EQ(metaCrc(m), m.Crc32) << "the meta record is rewritten with the table";
       break;
     }
+    case Entry::kRebuilt: {
+      SIVO_NAND_PART_TABLE_s want_table;
+      std::memset(&want_table, 0xFF, sizeof want_table);
+      for (int id = 0; id < 10; ++id) want_table.Part[id] = {0, 0, 0, 0, 0, 0, kPtbMagic};
+      std::memset(&want_table.Param, 0, sizeof want_table.Param);
+      want_table.Param.Magic = kPtbMagic;
+      const uint32_t tb = tableBlockOf(chip());
+      const SIVO_NAND_PART_TABLE_s flash = decodePartTable(chip(), tb);
+      for (int id = 0; id < 15; ++id)
+        EXPECT_EQ(std::memcmp(&flash.Part[id], &want_table.Part[id], sizeof flash.Part[id]), 0) << "entry " << id;
+      EXPECT_EQ(std::memcmp(&flash, &want_table, sizeof flash), 0) << "table in block " << tb;
+      const SIVO_NAND_PART_META_s m = decodeMeta(chip(), tb);
+      EXPECT_EQ(m.Magic, SIVO_NAND_META_MAGIC);
+      EXPECT_EQ(metaCrc(m), m.Crc32);
+      EXPECT_EQ(m.PartInfo[c.id].StartBlk, first) << "the ranges are kept";
+      EXPECT_EQ(m.PartInfo[c.id].NumBlks, count);
+      break;
+    }
+    case Entry::kUnwritable:
+      for (uint32_t blk : {1u, 2u}) {
+        EXPECT_TRUE(fwtest::markedBad(chip(), blk)) << "block " << blk << " failed and is marked";
+        const SIVO_NAND_PART_META_s m = decodeMeta(chip(), blk);
+        EXPECT_FALSE(m.Magic == SIVO_NAND_META_MAGIC && metaCrc(m) == m.Crc32) << "meta record in block " << blk;
+      }
+      break;
     case Entry::kUnchanged: {
       const SIVO_NAND_PART_TABLE_s flash = decodePartTable(chip(), 1);
       EXPECT_EQ(std::memcmp(&flash, &table_, sizeof flash), 0);
@@ -171,7 +207,7 @@ TEST_P(Erase, Partition) {
       EXPECT_TRUE(fwtest::blockErased(chip(), 2));
       break;
   }
-  if (c.entry != Entry::kReset) {
+  if (!table_written) {
     for (uint32_t blk : logged(NandOp::Program))
       EXPECT_TRUE(blk != 1 && blk != 2) << "the table partition is not written";
   }
@@ -181,6 +217,9 @@ TEST_P(Erase, Partition) {
   EXPECT_EQ(out.rfind("\r\nerase " + name + " ...", 0), 0u) << out;
   EXPECT_EQ(out.find("Done") != std::string::npos, c.done) << out;
   for (const std::string& text : c.console) EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+  if (c.last) {
+    EXPECT_TRUE(out.ends_with(c.last)) << out;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -203,7 +242,25 @@ INSTANTIATE_TEST_SUITE_P(
         EraseCase{"TablePartition", 1, {}, {}, Result::kZero, Entry::kTableGone, true, {},
                   "the table partition is erased and not rewritten"},
         EraseCase{"WholeDevice", 15, {700}, {}, Result::kNotNegative, Entry::kTableGone, true,
-                  {"<block 700>"}, "every block but the factory-bad one; the table is not touched"}),
+                  {"<block 700>"}, "every block but the factory-bad one; the table is not touched"},
+        EraseCase{"TableUncorrectable", 9, {}, {}, Result::kZero, Entry::kRebuilt, true,
+                  {"Can't get ptb, erase it"},
+                  "the table's first page cannot be corrected (the meta record can): the entry is reset "
+                  "in an all-0xFF copy, which goes to the next block when the weak one fails",
+                  [](board::NandChip& chip) { chip.addFlips(1, 0, 0, 7); }},
+        EraseCase{"TableReadFailsOnce", 12, {}, {}, Result::kZero, Entry::kRebuilt, true,
+                  {"Can't get ptb, erase it"},
+                  "one read of the table's second page fails: the all-0xFF copy is written in place, "
+                  "the media entry left 0xFF",
+                  [](board::NandChip& chip) { chip.addFlips(1, 1, 3, 7, /*once=*/true); }},
+        EraseCase{"TableWriteFails", 9, {}, {}, Result::kNegative, Entry::kUnwritable, false,
+                  {"Unable to update PTB!"},
+                  "no block of the table partition takes the table: its failure is returned at once",
+                  [](board::NandChip& chip) {
+                    chip.failProgram(1, 0);
+                    chip.failProgram(2, 0);
+                  },
+                  "Unable to update PTB!"}),
     [](const ::testing::TestParamInfo<EraseCase>& info) { return std::string(info.param.name); });
 
 // The eraser acts only on a meta record that was written whole and whose

@@ -177,12 +177,14 @@ const BringUpCase kBringUpCases[] = {
        static_cast<BringUp&>(t).earlierRun();
        static_cast<BringUp&>(t).unreadableAtLoad(kTop, 2);
      },
-     kTop, kTop - 1, false, {kTop, kTop - 1}, kEarlier, "Read failed. <block 4095, page 0>."},
+     kTop, kTop - 1, false, {kTop, kTop - 1}, kEarlier,
+     "\r\nSivoNonOS_NandRead ECC errorRead failed. <block 4095, page 0>."},
     // The main copy's page stays unreadable: it moves to the next free candidate.
     {"MainCopyUnreadableForGood",
      [](BbtTest& t) { static_cast<BringUp&>(t).earlierRun(); t.chip().addFlips(kTop, 0, 2, 7); },
      kTop - 2, kTop - 1, false, {kTop, kTop - 2, kTop - 1},
-     {{200, kInitialBad}, {300, kLateBad}, {kTop, kLateBad}}, "Read failed. <block 4095, page 0>."},
+     {{200, kInitialBad}, {300, kLateBad}, {kTop, kLateBad}},
+     "\r\nSivoNonOS_NandRead ECC errorRead failed. <block 4095, page 0>."},
     {"MirrorCopyUnreadableWhileTheMainLoads",
      [](BbtTest& t) {
        static_cast<BringUp&>(t).earlierRun();
@@ -219,9 +221,19 @@ const BringUpCase kBringUpCases[] = {
     // recorded initial bad and never used, though its cells are good.
     {"TopBlockMarkerReadsMarked", [](BbtTest& t) { t.chip().flipBits(kTop, 0, G::kBadBlockMarker, 0xFF); },
      kTop - 1, kTop - 2, true, {kTop - 1, kTop - 2}, {{kTop, kInitialBad}}, "\r\nInitial bad block found at 4095."},
+    // A spare that cannot be read is passed over with the search's own line
+    // (continuing the read's), and the block is no candidate for the copy.
+    {"MirrorSpareUnreadableDuringTheSearch",
+     [](BbtTest& t) {
+       static_cast<BringUp&>(t).earlierRun();
+       t.fio().injectDmaError(kTop - 1, 0, board::FlashIo::DmaDirection::kRead);
+     },
+     kTop, kTop - 2, false, {kTop - 2}, kEarlier,
+     "\r\nSivoNonOS_NandRead DMA errorRead spare failed <block 4094, page 0>, try next block."},
     // Candidate blocks that fail their first write: the copies go further down.
     {"TopBlockFailsItsErase", [](BbtTest& t) { t.chip().failErase(kTop); },
-     kTop - 1, kTop - 2, true, {kTop, kTop - 1, kTop - 2}, {{kTop, kLateBad}}, "Erase failed. <block 4095>."},
+     kTop - 1, kTop - 2, true, {kTop, kTop - 1, kTop - 2}, {{kTop, kLateBad}},
+     "\r\nSivoNonOS_NandErase failed (block 4095)!Erase failed. <block 4095>."},
 };
 INSTANTIATE_TEST_SUITE_P(Bbt, BringUp, ::testing::ValuesIn(kBringUpCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -300,6 +312,12 @@ TEST_F(BbtTest, StoredFieldZeroOneLoadsAsLateDeveloped) {
   ASSERT_EQ(bbtExist(), 0);
   EXPECT_EQ((b().bytes(b().sym("g_Bbt") + 9, 1)[0] >> 2) & 3u, 2u);
   EXPECT_EQ(callInt("SivoNonOS_NandBbtIsBadBlock", {37}), kLateBad);
+  // Failing again keeps it late-developed: it is not taken for factory-bad,
+  // which nothing would ever erase or use again.
+  EXPECT_EQ(markBlock(37), 0);
+  EXPECT_EQ(callInt("SivoNonOS_NandBbtIsBadBlock", {37}), kLateBad);
+  EXPECT_EQ(mainCopy()->state(37), kLateBad);
+  EXPECT_EQ(mirrorCopy()->state(37), kLateBad);
 }
 
 // Before bring-up a query reads the markers and an update stays in RAM.
@@ -323,6 +341,7 @@ struct TableFailureCase {
   std::function<void(BbtTest&)> fault;   // armed after bring-up, for the rest of the run
   std::vector<uint32_t> deadCopies;      // table blocks that cannot take a copy any more
   std::vector<uint32_t> markedBlocks;    // table blocks the failures mark
+  const char* firstLines;                // what the first marking prints, from the failure on
 };
 void PrintTo(const TableFailureCase& c, std::ostream* os) { *os << c.name; }
 
@@ -351,7 +370,11 @@ TEST_P(TableBlockFailure, RunEndsAndTheTableStaysRight) {
   std::vector<int> want(G::kBlocks, kGood);
   for (uint32_t blk : c.markedBlocks) want[blk] = kLateBad;
   for (uint32_t blk : {100u, 101u, 102u}) {
+    const size_t mark = consoleMark();
     EXPECT_LT(markBlock(blk), 0) << "block " << blk;
+    // Each failure continues the line of the one before it.
+    const std::string out = consoleSince(mark);
+    EXPECT_NE(out.find(blk == 100u ? c.firstLines : "Update BBT failed!"), std::string::npos) << out;
     want[blk] = kLateBad;
     EXPECT_EQ(ramStates(), want) << "after marking " << blk;
     for (const auto& copy : healthyCopies()) {
@@ -367,23 +390,30 @@ TEST_P(TableBlockFailure, RunEndsAndTheTableStaysRight) {
 }
 
 const TableFailureCase kTableFailureCases[] = {
-    {"MainEraseFails", [](BbtTest& t) { t.chip().failErase(kTop); }, {kTop}, {kTop}},
-    {"MainProgramFails", [](BbtTest& t) { t.chip().failProgram(kTop, 0); }, {kTop}, {kTop}},
-    {"MainReadBackUncorrectable", [](BbtTest& t) { t.chip().addFlips(kTop, 0, 3, 7); }, {kTop}, {kTop}},
-    {"MirrorEraseFails", [](BbtTest& t) { t.chip().failErase(kTop - 1); }, {kTop - 1}, {kTop - 1}},
+    {"MainEraseFails", [](BbtTest& t) { t.chip().failErase(kTop); }, {kTop}, {kTop},
+     "\r\nSivoNonOS_NandErase failed (block 4095)!Erase failed. <block 4095>.Update BBT failed!"},
+    {"MainProgramFails", [](BbtTest& t) { t.chip().failProgram(kTop, 0); }, {kTop}, {kTop},
+     "\r\nSivoNonOS_NandProgram failed (block 4095)!Program failed. <block 4095, page 0>.Update BBT failed!"},
+    {"MainReadBackUncorrectable", [](BbtTest& t) { t.chip().addFlips(kTop, 0, 3, 7); }, {kTop}, {kTop},
+     "\r\nSivoNonOS_NandRead ECC errorRead failed. <block 4095, page 0>.Update BBT failed!"},
+    {"MirrorEraseFails", [](BbtTest& t) { t.chip().failErase(kTop - 1); }, {kTop - 1}, {kTop - 1},
+     "\r\nSivoNonOS_NandErase failed (block 4094)!Erase failed. <block 4094>.Update BBT failed!"},
     {"BothEraseFail",
      [](BbtTest& t) {
        t.chip().failErase(kTop);
        t.chip().failErase(kTop - 1);
      },
-     {kTop, kTop - 1}, {kTop, kTop - 1}},
+     {kTop, kTop - 1}, {kTop, kTop - 1},
+     "Erase failed. <block 4095>.\r\nSivoNonOS_NandErase failed (block 4094)!Erase failed. <block 4094>.Update BBT failed!"},
     // The marking of the table block fails as well.
     {"MainEraseAndItsMarkersFail",
      [](BbtTest& t) {
        t.chip().failErase(kTop);
        t.chip().failProgram(kTop, 2);
      },
-     {kTop}, {kTop}},
+     {kTop}, {kTop},
+     "\r\nSivoNonOS_NandErase failed (block 4095)!\r\nSivoNonOS_NandProgram failed (block 4095)!"
+     "Program failed. <block 4095, page 2, pages 2>.Erase failed. <block 4095>.Update BBT failed!"},
 };
 INSTANTIATE_TEST_SUITE_P(Bbt, TableBlockFailure, ::testing::ValuesIn(kTableFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -205,6 +205,64 @@ const StatusWordCase kStatusWordCases[] = {
 INSTANTIATE_TEST_SUITE_P(Nand, StatusWord, ::testing::ValuesIn(kStatusWordCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The word an operation reads back decides its result, whatever bit 31 says:
+// a device word that reports a failure fails without the controller's flag,
+// and the flag fails a clean device word.
+struct OperationStatusCase {
+  const char* name;
+  bool isErase;
+  uint32_t status;      // the word the operation reads back (later operations read their own)
+  int result;           // program: the code; erase: only its sign counts
+  bool failedLine;      // "...failed (block N)!"
+  bool marked;
+  bool reset;
+};
+void PrintTo(const OperationStatusCase& c, std::ostream* os) { *os << c.name; }
+
+class OperationStatus : public PageTest, public ::testing::WithParamInterface<OperationStatusCase> {};
+
+TEST_P(OperationStatus, ResultMarkAndReset) {
+  const OperationStatusCase& c = GetParam();
+  constexpr uint32_t kBlock = 135;
+  ASSERT_EQ(bbtExist(), 0);
+  const uint32_t data = b().putBytes(randomBytes(G::kMain, 3), 32);
+  bool injected = false;
+  auto watch = atEntry("SivoRTSL_NandReadStatusResult", [this, &c, &injected] {
+    if (!injected) nand().poke(board::NandCtrl::kStatus, c.status);
+    injected = true;
+  });
+  chip().clearLog();
+  const size_t mark = consoleMark();
+
+  const int rc = c.isErase ? erase(kBlock) : program(kBlock, 8, 1, data, 0, kMainEcc);
+  watch.reset();
+  if (c.isErase) {
+    EXPECT_EQ(rc < 0, c.result < 0) << rc;
+  } else {
+    EXPECT_EQ(rc, c.result);
+  }
+  const std::string line = std::string("\r\nSivoNonOS_Nand") + (c.isErase ? "Erase" : "Program") +
+                           " failed (block " + std::to_string(kBlock) + ")!";
+  EXPECT_EQ(consoleSince(mark).find(line) != std::string::npos, c.failedLine) << consoleSince(mark);
+  EXPECT_EQ(ramState(kBlock), c.marked ? kLateBad : kGood);
+  EXPECT_EQ(markersWritten(kBlock), c.marked);
+  const auto log = ops();
+  EXPECT_EQ(std::any_of(log.begin(), log.end(), [](const auto& e) { return e.op == NandOp::Reset; }), c.reset);
+}
+
+const OperationStatusCase kOperationStatusCases[] = {
+    {"EraseFailBitWithoutFlag", true, 0x000000E1, -1, true, true, true},
+    {"EraseNotReadyWithoutFlag", true, 0x00000080, -1, false, false, true},
+    {"EraseWriteProtectedWithoutFlag", true, 0x00000060, -1, false, false, true},
+    {"EraseFlagOnly", true, 0x800000E0, -1, false, false, true},
+    {"EraseClean", true, 0x000000E0, 0, false, false, false},
+    {"ProgramFailBitWithoutFlag", false, 0x000000E1, -3, true, true, false},
+    {"ProgramWriteProtectedWithoutFlag", false, 0x00000060, -6, true, true, false},
+    {"ProgramFlagOnly", false, 0x800000E0, -3, true, true, false},
+};
+INSTANTIATE_TEST_SUITE_P(Nand, OperationStatus, ::testing::ValuesIn(kOperationStatusCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------- erase
 
 struct EraseCase {
@@ -463,7 +521,7 @@ TEST_F(PageTest, MarkerProgramThatKeepsFailing) {
   const size_t mark = consoleMark();
   EXPECT_LT(markBlock(kBlock), 0);
   const std::string out = consoleSince(mark);
-  EXPECT_NE(out.find("Program failed. <block 180, page 2, pages 2>."), std::string::npos) << out;
+  EXPECT_NE(out.find("(block 180)!Program failed. <block 180, page 2, pages 2>."), std::string::npos) << out;
   EXPECT_EQ(ramState(kBlock), kLateBad);
   EXPECT_EQ(mainCopy()->state(kBlock), kLateBad);
   EXPECT_EQ(mirrorCopy()->state(kBlock), kLateBad);

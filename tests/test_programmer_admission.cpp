@@ -36,12 +36,6 @@ std::vector<uint8_t> withHeader(std::vector<uint8_t> file, const std::function<v
   return file;
 }
 
-std::string crcMismatch(const std::vector<uint8_t>& file) {
-  const SIVO_IMG_HEADER h = headerOf(file);
-  return "\r\nverifying image crc ..." +
-         format("0x%08x != 0x%08x failed!", fwimg::crc32(file.data() + 256, h.ImgLen), h.Crc32);
-}
-
 auto fixed(const std::string& s) {
   return [s](const std::vector<uint8_t>&) { return s; };
 }

@@ -48,6 +48,7 @@
  *   marks that the failed load set in RAM, and is rewritten; the device is
  *   scanned only when neither copy loads.
  */
+#include <stddef.h>
 #include <string.h>
 
 #include "SivoNandMgr.h"
@@ -63,6 +64,12 @@
 #define BBT_COPY_MIRROR         1U
 #define BBT_WRITE_ROUNDS        4U
 #define BBT_CANDIDATE_WINDOW    64U     /* blocks a failed-candidate record covers */
+
+/* A copy descriptor as it lies in memory (its block word is read in place). */
+SIVO_STATIC_ASSERT(offsetof(SIVO_NAND_BBT_DESC_s, Block) == 4, "descriptor block at 4");
+SIVO_STATIC_ASSERT(offsetof(SIVO_NAND_BBT_DESC_s, PatternOffset) == 8, "pattern fields at 8");
+SIVO_STATIC_ASSERT(offsetof(SIVO_NAND_BBT_DESC_s, pPattern) == 12, "pattern pointer at 12");
+SIVO_STATIC_ASSERT(sizeof(SIVO_NAND_BBT_DESC_s) == 16, "descriptor is 16 bytes");
 
 extern "C" {
 
@@ -143,7 +150,9 @@ static int BbtStateOf(UINT32 Field)
     return SIVO_NAND_BLOCK_LATE_BAD;
 }
 
-/* A mark only ever worsens a block: good to late, anything to initial. */
+/* A mark only ever worsens a block: good to late, anything to initial. A late
+ * field of value 2 (only ever loaded from flash) stays late: ORing 1 into it would
+ * make it initial, and an initial block is never erased or used again. */
 static void BbtMark(UINT32 Block, UINT32 Field)
 {
     if (Field == NAND_BBT_FIELD_INITIAL)
@@ -250,13 +259,13 @@ int NandBbtSearch(SIVO_NAND_BBT_DESC_s *pMainDesc)
     for (UINT32 i = 0; i < pMainDesc->MaxSearchBlks && i <= Start; i++) {
         const UINT32 Block = Start - i;
 
-        if (SivoNonOS_NandBbtIsBadBlock(Block) != SIVO_NAND_BLOCK_GOOD)
-            continue;
         if (SivoNonOS_NandRead(Block, 0U, 1U, NULL, SpareBuf, SIVO_NAND_AREA_SPARE_RAW) < 0) {
             SivoNonOS_UartPrintf("Read spare failed <block %d, page 0>, try next block.", Block);
             continue;
         }
-        if (NandBbtCheckPattern(SpareBuf, pMainDesc)) {
+        /* Only a block that matches is judged: a bad one holds no copy to adopt. */
+        if (NandBbtCheckPattern(SpareBuf, pMainDesc) &&
+            SivoNonOS_NandBbtIsBadBlock(Block) == SIVO_NAND_BLOCK_GOOD) {
             pMainDesc->Block = Block;
             return 0;
         }
@@ -496,7 +505,9 @@ int NandBbtRead(SIVO_NAND_BBT_DESC_s *pMainDesc)
     return 0;
 }
 
-/* Builds the table from the markers of every block; marks already in RAM stay. */
+/* Builds the table from the markers of every block. Marks already in RAM stay:
+ * they come from the copies that failed to load, whose markers may not have
+ * been written. */
 void NandBbtCreate(void)
 {
     const UINT32 TotalBlocks = BbtGeometry()->TotalBlocks;

@@ -20,7 +20,9 @@ extern "C" {
 /* The writer's own read-back buffer; a read into it is never bounced. */
 alignas(32) static UINT8 CheckBuf[PROG_CHECK_BUF_SIZE];
 
-/* Bytes done as a percentage; the divisor is RawSize / 100 as the callers know it. */
+/* Bytes done as a percentage; the divisor is RawSize / 100 as the callers know it.
+ * An image under 100 bytes has no such divisor: a geometry whose block holds
+ * fewer bytes would divide by zero, so it is scaled instead. */
 static int ProgPercent(UINT32 Offset, UINT32 RawSize)
 {
     const UINT32 Unit = RawSize / 100U;

@@ -48,6 +48,7 @@ int NandPtbGetBlock(UINT32 *pBlock)
     const UINT32 StartBlk = SivoNAND_FwPartInfo.StartBlk[SIVO_NAND_PARTITION_TABLE];
     const UINT32 NumBlks = SivoNAND_FwPartInfo.NumBlks[SIVO_NAND_PARTITION_TABLE];
 
+    /* The bad block table has no entry for a block past the device's end. */
     for (UINT32 i = 0U; i < NumBlks && StartBlk + i < TotalBlks; i++) {
         if (SivoNonOS_NandBbtIsBadBlock(StartBlk + i) == SIVO_NAND_BLOCK_GOOD) {
             *pBlock = StartBlk + i;
