@@ -7,12 +7,11 @@
  * The block goes into the RAM table before anything is written, so a marker
  * program or a table write that fails cannot leave it unrecorded; the first
  * error is the result. Markers are programmed only into a block that does
- * not carry them yet: a block whose erase keeps failing is marked at every
- * attempt, and every program of the same pages without an erase between
- * counts against the chip's limit of partial programs. A block the table
- * already holds as late-developed bad has not been erased since it was marked
- * (a clean erase clears the mark), so markers it lacks are markers whose
- * program failed; it would fail again, and the marking fails without it. The marker program can itself fail and ask for the
+ * not carry them yet, and only once a run into a block where their program
+ * failed: a block whose erase keeps failing is marked at every attempt, and
+ * every program of the same pages without an erase between counts against
+ * the chip's limit of partial programs. Without its markers the marking
+ * fails, as it did the first time. The marker program can itself fail and ask for the
  * same block to be marked again: such a nested marking only records the
  * block, and the outer one finishes the work, so a block that keeps failing
  * ends in a negative result instead of endless nesting.
@@ -28,12 +27,17 @@
 #define NAND_MARK_PAGES         2U
 #define NAND_MARK_BUF_SIZE      256U
 #define NAND_MARK_MAX_NESTING   4U      /* a marking inside a table write inside a marking */
+#define NAND_MARK_FAILED_SLOTS  16U     /* blocks remembered for a failed marker program */
 
 extern "C" {
 
 /* Blocks whose marking is running, outermost first. */
 static UINT32 NandMarkActive[NAND_MARK_MAX_NESTING];
 static UINT32 NandMarkDepth;
+
+/* Blocks whose marker program failed in this run, as block + 1 (0: empty), the oldest overwritten. */
+static UINT32 NandMarkFailed[NAND_MARK_FAILED_SLOTS];
+static UINT32 NandMarkFailedNext;
 
 /* Offset of the marker byte in the first page's spare; 0 for a spare size without one. */
 static UINT32 NandMarkerOffset(UINT32 SpareSize, UINT32 *pOffset)
@@ -73,6 +77,21 @@ static int NandMarkersInPlace(UINT32 Block, UINT32 SpareSize, UINT32 Marker, UIN
     return pBuf[Marker] != 0xffU || pBuf[SpareSize + Marker] != 0xffU;
 }
 
+static int NandMarkFailedBefore(UINT32 Block)
+{
+    for (UINT32 i = 0; i < NAND_MARK_FAILED_SLOTS; i++) {
+        if (NandMarkFailed[i] == Block + 1U)
+            return 1;
+    }
+    return 0;
+}
+
+static void NandMarkNoteFailed(UINT32 Block)
+{
+    NandMarkFailed[NandMarkFailedNext] = Block + 1U;
+    NandMarkFailedNext = (NandMarkFailedNext + 1U) % NAND_MARK_FAILED_SLOTS;
+}
+
 static int NandMarkResult(UINT32 Block)
 {
     return (SivoNonOS_NandBbtIsBadBlock(Block) == SIVO_NAND_BLOCK_LATE_BAD) ? 0 : -1;
@@ -92,7 +111,6 @@ int NandMarkBlock(UINT32 Block)
         return -1;
     }
 
-    const int StateBefore = SivoNonOS_NandBbtIsBadBlock(Block);
     NandBbtRecordLate(Block);
     if (NandMarkRunning(Block))
         return NandMarkResult(Block);
@@ -103,7 +121,7 @@ int NandMarkBlock(UINT32 Block)
     NandMarkActive[NandMarkDepth++] = Block;
 
     if (NandMarkersInPlace(Block, SpareSize, Marker, MarkBuf) <= 0) {
-        if (StateBefore == SIVO_NAND_BLOCK_LATE_BAD) {
+        if (NandMarkFailedBefore(Block)) {
             Err = -1;
         } else {
             memset(MarkBuf, 0xff, sizeof(MarkBuf));
@@ -114,6 +132,7 @@ int NandMarkBlock(UINT32 Block)
             if (PgmRc < 0) {
                 SivoNonOS_UartPrintf("Program failed. <block %d, page %d, pages %d>.", Block,
                                      NAND_MARK_FIRST_PAGE, NAND_MARK_PAGES);
+                NandMarkNoteFailed(Block);
                 Err = PgmRc;
             }
         }
