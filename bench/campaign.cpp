@@ -240,6 +240,10 @@ Scenario generate(uint64_t seed) {
   }
   std::sort(s.factoryBad.begin(), s.factoryBad.end());
   s.factoryBad.erase(std::unique(s.factoryBad.begin(), s.factoryBad.end()), s.factoryBad.end());
+
+  // Drawn apart, so that adding them left every earlier seed's scenario as it was.
+  Rng more(seed ^ 0x5eed0f0a11ed0001ull);
+  if (s.start == Start::kUsed && more.chance(30)) s.previousBudget = more.range(1'000'000, 30'000'000);
   return s;
 }
 
@@ -257,7 +261,10 @@ std::string describe(const Scenario& s) {
     return t.empty() ? std::string(" none") : t;
   };
   d += images(s.images);
-  if (s.start == Start::kUsed) d += "; earlier run" + images(s.previous);
+  if (s.start == Start::kUsed) {
+    d += "; earlier run" + images(s.previous);
+    if (s.previousBudget) d += " cut short after " + std::to_string(s.previousBudget) + " instructions";
+  }
   if (!s.factoryBad.empty()) {
     d += "; factory-bad";
     for (uint32_t b : s.factoryBad) d += " " + std::to_string(b);
@@ -957,7 +964,7 @@ Outcome run(const Scenario& s, const Options& opt) {
     NandChip& before = earlier->nandChip();
     for (uint32_t blk : s.factoryBad) before.markFactoryBad(blk);
     placeAll(*earlier, s.previous);
-    earlier->runImage(opt.budget);
+    earlier->runImage(s.previousBudget ? s.previousBudget : opt.budget);
     bench::copyFlash(before, chip);
   }
   for (uint32_t blk : s.factoryBad) chip.markFactoryBad(blk);

@@ -60,6 +60,7 @@ struct Scenario {
   uint64_t seed = 0;
   Start start = Start::kBlank;
   std::vector<ImageSpec> previous;  // the earlier run's images (Start::kUsed)
+  uint64_t previousBudget = 0;      // the earlier run cut short after so many instructions (0: whole)
   std::vector<ImageSpec> images;
   uint64_t garbageSeed = 0;         // Start::kGarbage
   std::vector<uint32_t> factoryBad;
