@@ -99,14 +99,14 @@ uint32_t imageSize(Rng& r, int slot) {
   }
 }
 
-std::vector<ImageSpec> randomImages(Rng& r, bool damage) {
+std::vector<ImagePlan> randomImages(Rng& r, bool damage) {
   static constexpr unsigned kCarried[bench::kNumImageSlots] = {70, 60, 40, 70, 40, 40, 35, 0, 25};
-  std::vector<ImageSpec> images;
+  std::vector<ImagePlan> images;
   bool kernel = false;
   for (int slot = 0; slot < bench::kNumImageSlots; ++slot) {
     const bool carried = isTree(slot) ? r.chance(kernel ? 80 : 10) : r.chance(kCarried[slot]);
     if (!carried) continue;
-    ImageSpec img;
+    ImagePlan img;
     img.slot = slot;
     img.size = imageSize(r, slot);
     img.seed = r.next();
@@ -136,9 +136,9 @@ std::vector<ImageSpec> randomImages(Rng& r, bool damage) {
 
 // Blocks a run of these images will write: from each partition's start, the
 // blocks its image needs and a couple more (for those that fail).
-std::vector<uint32_t> dataBlocks(const std::vector<ImageSpec>& images) {
+std::vector<uint32_t> dataBlocks(const std::vector<ImagePlan>& images) {
   std::vector<uint32_t> blocks;
-  for (const ImageSpec& img : images) {
+  for (const ImagePlan& img : images) {
     const int part = slotPartition(img.slot);
     if (isTree(img.slot)) {
       blocks.push_back(kPartStart[part] + kPartBlocks[part] - 1);
@@ -250,9 +250,9 @@ Scenario generate(uint64_t seed) {
 std::string describe(const Scenario& s) {
   static const char* const kStart[] = {"blank", "used", "garbage"};
   std::string d = "seed " + std::to_string(s.seed) + ": " + kStart[static_cast<int>(s.start)] + " chip; images";
-  auto images = [](const std::vector<ImageSpec>& list) {
+  auto images = [](const std::vector<ImagePlan>& list) {
     std::string t;
-    for (const ImageSpec& img : list) {
+    for (const ImagePlan& img : list) {
       t += std::string(" ") + slotName(img.slot) + ":" + std::to_string(img.size);
       if (img.damage != Damage::kNone) t += std::string("(") + damageName(img.damage) + ")";
       if (isTree(img.slot) && img.tree != Tree::kValid)
@@ -284,7 +284,7 @@ std::string describe(const Scenario& s) {
 namespace {
 
 struct Placed {
-  ImageSpec spec;
+  ImagePlan plan;
   std::string name;
   int partition = -1;
   uint32_t begin = 0, end = 0;
@@ -293,7 +293,7 @@ struct Placed {
   bool treeFound = false;        // device tree the utility must recognise
 };
 
-std::vector<uint8_t> treePayload(const ImageSpec& img) {
+std::vector<uint8_t> treePayload(const ImagePlan& img) {
   std::vector<uint8_t> p = fwimg::randomPayload(img.size, img.seed);
   auto be32 = [&](size_t at, uint32_t v) {
     for (int i = 0; i < 4 && at + i < p.size(); ++i) p[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
@@ -306,9 +306,9 @@ std::vector<uint8_t> treePayload(const ImageSpec& img) {
 
 // The image file with its damage, placed at the next free 2 KiB boundary of
 // the scratch RAM with zero fill up to the next page and a zero page after.
-Placed place(Board& b, const ImageSpec& img) {
+Placed place(Board& b, const ImagePlan& img) {
   Placed p;
-  p.spec = img;
+  p.plan = img;
   p.name = slotName(img.slot);
   p.partition = slotPartition(img.slot);
   p.payload = isTree(img.slot) ? treePayload(img) : fwimg::randomPayload(img.size, img.seed);
@@ -352,9 +352,9 @@ void patchTable(Board& b, const std::vector<Placed>& placed) {
   }
 }
 
-std::vector<Placed> placeAll(Board& b, const std::vector<ImageSpec>& images) {
+std::vector<Placed> placeAll(Board& b, const std::vector<ImagePlan>& images) {
   std::vector<Placed> placed;
-  for (const ImageSpec& img : images) placed.push_back(place(b, img));
+  for (const ImagePlan& img : images) placed.push_back(place(b, img));
   patchTable(b, placed);
   return placed;
 }
@@ -633,10 +633,10 @@ class Checker {
 
   void checkOutcome(int part, const Placed& img, uint32_t c) {
     const std::string name = kPartName[part];
-    const uint32_t expected = damageCode(img.spec.damage);
+    const uint32_t expected = damageCode(img.plan.damage);
     if (expected != 0) {
       if (c != expected)
-        add(Kind::kWrongOutcome, name + ": header damage " + damageName(img.spec.damage) + " gave code " +
+        add(Kind::kWrongOutcome, name + ": header damage " + damageName(img.plan.damage) + " gave code " +
                                      std::to_string(c) + ", expected " + std::to_string(expected));
       return;
     }
@@ -853,7 +853,7 @@ class Checker {
       const Placed* img = part < 0 ? nullptr : imageFor(part);
       if (!img) continue;
       const uint32_t c = code(part);
-      const bool rejected = damageCode(img->spec.damage) != 0;
+      const bool rejected = damageCode(img->plan.damage) != 0;
       const bool table_failed = (!rejected && (c == 3 || c == 4)) || contains(sec.text, "Set ptb failed") ||
                                 contains(sec.text, "set meta failed") || contains(sec.text, "Unable to update PTB!");
       if (table_failed) {

@@ -40,7 +40,7 @@ const char* damageName(Damage d);
 // Device-tree variants: a tree the utility must find, or one it must not.
 enum class Tree { kValid, kVersion16, kBadMagic };
 
-struct ImageSpec {
+struct ImagePlan {
   int slot = 0;          // index into bench::kImageSlots
   uint32_t size = 0;     // payload bytes
   uint64_t seed = 0;     // payload content
@@ -59,9 +59,9 @@ struct Flip {
 struct Scenario {
   uint64_t seed = 0;
   Start start = Start::kBlank;
-  std::vector<ImageSpec> previous;  // the earlier run's images (Start::kUsed)
+  std::vector<ImagePlan> previous;  // the earlier run's images (Start::kUsed)
   uint64_t previousBudget = 0;      // the earlier run cut short after so many instructions (0: whole)
-  std::vector<ImageSpec> images;
+  std::vector<ImagePlan> images;
   uint64_t garbageSeed = 0;         // Start::kGarbage
   std::vector<uint32_t> factoryBad;
   std::vector<PageFault> failProgram;

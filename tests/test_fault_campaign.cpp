@@ -112,8 +112,8 @@ using board::NandGeometry;
 // factory-bad block in its way.
 campaign::Scenario cleanRun() {
   campaign::Scenario s;
-  s.images = {campaign::ImageSpec{0, 1500, 1}, campaign::ImageSpec{1, 150000, 2},
-              campaign::ImageSpec{3, 300000, 3}};
+  s.images = {campaign::ImagePlan{0, 1500, 1}, campaign::ImagePlan{1, 150000, 2},
+              campaign::ImagePlan{3, 300000, 3}};
   s.factoryBad = {22};
   return s;
 }
