@@ -65,6 +65,16 @@ cpu="$(lscpu | sed -n 's/^Model name: *//p' | head -1)"
   echo "been shared with other work."
   echo
   cat "$out"
+  echo
+  echo "Reading it: *ratio* is the estimated busy time over the floor (every block holding image"
+  echo "data erased once, every page of it programmed and read back once). What a run does beyond"
+  echo "the floor shows in the second table: erases of blocks that were already erased (the rest"
+  echo "of each image partition's range after its image, the hibernation partition after the"
+  echo "system software and again after the kernel, the partition table's other block at every"
+  echo "table write), the blank chip's scan of every block's markers (one four-page read a block,"
+  echo "the whole page on the bus each time), and the partition table, meta record and bad block"
+  echo "table writes. *instr/B / minimum* compares the instructions per programmed byte with what"
+  echo "the CRC-32, the copy and the compare of each byte cost in the firmware's own routines."
 } > bench/results.md
 echo "Results written to bench/results.md"
 exit "$status"
