@@ -1,5 +1,5 @@
-// The fault campaign's seeds that every test run repeats, and a few fresh
-// ones. Each seed is a whole run of the utility on a faulted board (see
+// The fault campaign's seeds that every test run repeats: the interesting
+// ones and a few drawn at random once, fixed so a run is repeatable. Each seed is a whole run of the utility on a faulted board (see
 // bench/campaign.h); the checker's findings are the failures. The same
 // seeds run by the thousand with bench/faults.sh.
 #include <gtest/gtest.h>
@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <functional>
-#include <random>
 #include <string>
 
 #include "SivoFwProg.h"
@@ -46,6 +45,9 @@ const SeedCase kSeeds[] = {
     {"GarbageChipMetaUnreadable", 158, "the meta record cannot be read: the hibernation partition stays"},
     {"MarkerPageOfTableBlockFails", 965,
      "block 1 never erases and its first marker page never programs; a kernel with a huge ImgLen"},
+    {"DrawnAtRandomA", 991329727050, "a seed drawn at random, no corner in mind"},
+    {"DrawnAtRandomB", 800058263573, "a seed drawn at random, no corner in mind"},
+    {"DrawnAtRandomC", 135127512822, "a seed drawn at random, no corner in mind"},
 };
 
 campaign::Options options() {
@@ -83,22 +85,6 @@ TEST_P(FaultCampaign, EndsSafely) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, FaultCampaign, ::testing::ValuesIn(kSeeds),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// Three seeds never tried before; a failing one is named in the message and
-// runs again with "build/bin/fwfaults --verbose SEED 1". FWPROG_CAMPAIGN_SEED
-// picks the first of them instead.
-class FaultCampaignFresh : public CampaignRun {};
-
-TEST_F(FaultCampaignFresh, ThreeSeedsEndSafely) {
-  uint64_t seed = std::random_device{}();
-  seed = (seed << 32) ^ std::random_device{}();
-  if (const char* fixed = std::getenv("FWPROG_CAMPAIGN_SEED")) seed = std::strtoull(fixed, nullptr, 0);
-  for (int i = 0; i < 3; ++i) {
-    SCOPED_TRACE("seed " + std::to_string(seed + i));
-    runSeed(seed + i);
-    if (HasFailure()) break;
-  }
-}
 
 }  // namespace
 
