@@ -8,6 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 n="${1:?usage: bench/faults.sh N [FIRST]}"
 first="${2:-1}"
+# Both are counts; anything else would be evaluated as shell arithmetic.
+[[ "$n" =~ ^[0-9]+$ && "$first" =~ ^[0-9]+$ ]] || { echo "usage: bench/faults.sh N [FIRST] (decimal numbers)" >&2; exit 64; }
 source tools/setup.sh
 fwprog_install_packages
 FWPROG_IMAGES_DIR="" fwprog_build >/dev/null
