@@ -12,6 +12,7 @@
 #include "SivoNandPtb.h"
 #include "bench_board.h"
 #include "board.h"
+#include "flash_records.h"
 #include "fwimg.h"
 #include "nand_chip.h"
 
@@ -399,11 +400,7 @@ void writeGarbage(NandChip& chip, uint64_t seed) {
 // ---------------------------------------------------------------------------
 // What the flash holds, from the cells.
 
-std::vector<uint8_t> pageCells(const NandChip& chip, uint32_t block, uint32_t page) {
-  std::vector<uint8_t> v(G::kPageBytes);
-  chip.readRaw(block, page, v.data());
-  return v;
-}
+using fwtest::pageCells;
 
 // The first marker of pages 0 to 3 that is not 0xFF decides: pages 0 and 1
 // say factory-bad (1), pages 2 and 3 bad in use (2).
@@ -752,10 +749,7 @@ class Checker {
     chip_.read(blk, 0, page.data(), true, &ecc);
     if (ecc.uncorrectable) return std::nullopt;
     std::vector<int> states(G::kBlocks);
-    for (uint32_t b = 0; b < G::kBlocks; ++b) {
-      const int field = (page[b / 4] >> (2 * (b % 4))) & 3;  // stored complemented
-      states[b] = field == 3 ? 0 : field == 0 ? 1 : 2;
-    }
+    for (uint32_t b = 0; b < G::kBlocks; ++b) states[b] = fwtest::tableCopyState(page, b);
     return states;
   }
 
@@ -883,15 +877,8 @@ class Checker {
       add(Kind::kRecords, "no usable block in the partition-table partition");
       return;
     }
-    std::vector<uint8_t> bytes;
-    for (uint32_t p = 0; p < 3; ++p) {
-      const std::vector<uint8_t> cells = pageCells(chip_, *tblk, p);
-      bytes.insert(bytes.end(), cells.begin(), cells.begin() + G::kMain);
-    }
-    SIVO_NAND_PART_TABLE_s t;
-    SIVO_NAND_PART_META_s m;
-    std::memcpy(&t, bytes.data(), sizeof t);
-    std::memcpy(&m, bytes.data() + SIVO_NAND_META_OFFSET, sizeof m);
+    const SIVO_NAND_PART_TABLE_s t = fwtest::decodePartTable(chip_, *tblk);
+    const SIVO_NAND_PART_META_s m = fwtest::decodeMeta(chip_, *tblk);
     const std::string where = " (table block " + std::to_string(*tblk) + ")";
     for (int part : after) {
       const Placed* img = imageFor(part);
@@ -910,17 +897,14 @@ class Checker {
       add(Kind::kRecords, "meta record without its magic" + where);
       return;
     }
-    SIVO_NAND_PART_META_s zeroed = m;
-    zeroed.Crc32 = 0;
-    if (fwimg::crc32(reinterpret_cast<const uint8_t*>(&zeroed), SIVO_NAND_META_CRC_LEN) != m.Crc32)
+    if (fwtest::metaCrc(m) != m.Crc32)
       add(Kind::kRecords, "meta record CRC wrong" + where);
     for (int part = 0; part < 10; ++part) {
       const auto& info = m.PartInfo[part];
-      if (info.StartBlk != kPartStart[part] || info.NumBlks != kPartBlocks[part] ||
-          std::string(info.Name, strnlen(info.Name, sizeof info.Name)) != kPartName[part])
+      const std::string name = fwtest::metaName(m, part);
+      if (info.StartBlk != kPartStart[part] || info.NumBlks != kPartBlocks[part] || name != kPartName[part])
         add(Kind::kRecords, "meta entry " + std::to_string(part) + " is " + std::to_string(info.StartBlk) + "+" +
-                                std::to_string(info.NumBlks) + " " +
-                                std::string(info.Name, strnlen(info.Name, sizeof info.Name)) + where);
+                                std::to_string(info.NumBlks) + " " + name + where);
     }
   }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "SivoNandPtb.h"
+#include "fwimg.h"
 #include "nand_chip.h"
 
 namespace fwtest {
@@ -80,21 +81,18 @@ inline SIVO_NAND_PART_META_s decodeMeta(const NandChip& chip, uint32_t block) {
   return decodeRecord<SIVO_NAND_PART_META_s, SIVO_NAND_META_SIZE>(chip, block, kMetaFirstPage, kMetaPages);
 }
 
-// The standard CRC-32 (reflected 0xEDB88320, start and final complement).
-inline uint32_t crc32(const void* data, size_t n) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; ++i) {
-    crc ^= p[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
 // What the meta record's Crc32 must be for its contents: taken with the field itself 0.
 inline uint32_t metaCrc(SIVO_NAND_PART_META_s m) {
   m.Crc32 = 0;
-  return crc32(&m, SIVO_NAND_META_CRC_LEN);
+  return fwimg::crc32(reinterpret_cast<const uint8_t*>(&m), SIVO_NAND_META_CRC_LEN);
+}
+
+// A block's state (0 good, 1 initial, 2 late) from page 0 of a bad block
+// table copy: two bits a block, stored complemented (11 good, 00 initial,
+// 10 or 01 late).
+inline int tableCopyState(const std::vector<uint8_t>& page0, uint32_t block) {
+  const uint32_t field = (page0[block / 4] >> (2 * (block % 4))) & 3u;
+  return field == 3 ? 0 : field == 0 ? 1 : 2;
 }
 
 // A name field up to its first zero byte (all 32 bytes when there is none).

@@ -51,11 +51,8 @@ inline int fieldState(uint32_t field) { return field == 0 ? kGood : field == 3 ?
 struct TableCopy {
   uint32_t block = kNoBlock;
   std::vector<uint8_t> page;  // page 0, main then spare
-  // State of a block from the copy's two-bit field (complemented on flash:
-  // 11 good, 00 initial, 10 or 01 late).
-  int state(uint32_t b) const {
-    return fieldState((~page[b / 4] >> (2 * (b % 4))) & 3u);
-  }
+  // State of a block from the copy's two-bit field.
+  int state(uint32_t b) const { return fwtest::tableCopyState(page, b); }
   std::vector<int> states(uint32_t blocks = G::kBlocks) const {
     std::vector<int> out;
     for (uint32_t b = 0; b < blocks; ++b) out.push_back(state(b));
