@@ -402,20 +402,6 @@ void writeGarbage(NandChip& chip, uint64_t seed) {
 
 using fwtest::pageCells;
 
-// The first marker of pages 0 to 3 that is not 0xFF decides: pages 0 and 1
-// say factory-bad (1), pages 2 and 3 bad in use (2).
-int markerState(const uint8_t spare_bytes0[4]) {
-  for (int p = 0; p < 4; ++p)
-    if (spare_bytes0[p] != 0xFF) return p < 2 ? 1 : 2;
-  return 0;
-}
-
-int cellMarkers(const NandChip& chip, uint32_t block) {
-  uint8_t m[4];
-  for (uint32_t p = 0; p < 4; ++p) m[p] = pageCells(chip, block, p)[G::kMain];
-  return markerState(m);
-}
-
 // Through the chip model: what a raw read delivers, injected flips included.
 std::vector<uint8_t> rawRead(NandChip& chip, uint32_t block, uint32_t page) {
   std::vector<uint8_t> v(G::kPageBytes);
@@ -426,7 +412,7 @@ std::vector<uint8_t> rawRead(NandChip& chip, uint32_t block, uint32_t page) {
 int readMarkers(NandChip& chip, uint32_t block) {
   uint8_t m[4];
   for (uint32_t p = 0; p < 4; ++p) m[p] = rawRead(chip, block, p)[G::kMain];
-  return markerState(m);
+  return fwtest::markerStateOf(m);
 }
 
 // ---------------------------------------------------------------------------
@@ -662,7 +648,7 @@ class Checker {
   }
 
   bool blockBad(uint32_t blk, const Bbt* bbt) const {
-    if (cellMarkers(chip_, blk) != 0) return true;
+    if (fwtest::markerState(chip_, blk) != 0) return true;
     return bbt && bbt->found && bbt->states[blk] != 0;
   }
 
@@ -736,7 +722,7 @@ class Checker {
   // hide the copy from a search, not from the flash.
   std::optional<uint32_t> findCopy(const char* pattern) {
     for (uint32_t blk = G::kBlocks - 1; blk >= G::kBlocks - kBbtWindow; --blk) {
-      if (cellMarkers(chip_, blk) != 0) continue;
+      if (fwtest::markerState(chip_, blk) != 0) continue;
       const std::vector<uint8_t> page = pageCells(chip_, blk, 0);
       if (std::memcmp(&page[G::kMain + 1], pattern, 4) == 0) return blk;
     }
@@ -775,13 +761,13 @@ class Checker {
     for (const PageFault& f : s_.failProgram)
       if (f.block == blk && (f.page == 2 || f.page == 3)) return true;
     for (const Flip& f : s_.flips)
-      if (f.block == blk && f.page < 4 && f.sector == 0) return readMarkers(chip_, blk) != cellMarkers(chip_, blk);
+      if (f.block == blk && f.page < 4 && f.sector == 0) return readMarkers(chip_, blk) != fwtest::markerState(chip_, blk);
     return false;
   }
 
   void checkFactoryMarks(const std::vector<int>* states, bool cells_only) {
     for (uint32_t blk : s_.factoryBad) {
-      if (cellMarkers(chip_, blk) != 1)
+      if (fwtest::markerState(chip_, blk) != 1)
         add(Kind::kLostFactoryMark, "block " + std::to_string(blk) + " lost its factory marker in the cells");
       if (!cells_only && states && (*states)[blk] != 1)
         add(Kind::kLostFactoryMark, "a table copy records factory-bad block " + std::to_string(blk) +
@@ -819,7 +805,7 @@ class Checker {
       int reported = 0;
       for (uint32_t b = 0; b < G::kBlocks; ++b) {
         if (chip_.isFactoryBad(b)) continue;  // counted as lost factory marks above
-        const int truth = cellMarkers(chip_, b) == 0 ? 0 : 2;
+        const int truth = fwtest::markerState(chip_, b) == 0 ? 0 : 2;
         if ((*states)[b] == truth || ambiguous(b)) continue;
         if (reported++ < 4)
           add(Kind::kTable, std::string("copy ") + pattern + " in block " + std::to_string(*blk) + ": block " +

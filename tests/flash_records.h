@@ -55,13 +55,24 @@ inline bool blockErased(const NandChip& chip, uint32_t block) {
   return true;
 }
 
-// A block the system treats as bad: a marker in the spare of pages 0-3
-// (0 and 1 from the factory, 2 and 3 written when it failed in use).
-inline bool markedBad(const NandChip& chip, uint32_t block) {
-  for (uint32_t page = 0; page < 4; ++page)
-    if (pageCells(chip, block, page)[NandGeometry::kBadBlockMarker] != 0xFF) return true;
-  return false;
+// A block's state (0 good, 1 initial, 2 late) from the markers of pages 0-3:
+// the first that is not 0xFF decides, pages 0 and 1 from the factory, pages
+// 2 and 3 written when the block failed in use.
+inline int markerStateOf(const uint8_t markers[4]) {
+  for (int p = 0; p < 4; ++p)
+    if (markers[p] != 0xFF) return p < 2 ? 1 : 2;
+  return 0;
 }
+
+inline int markerState(const NandChip& chip, uint32_t block) {
+  uint8_t markers[4];
+  for (uint32_t page = 0; page < 4; ++page)
+    markers[page] = pageCells(chip, block, page)[NandGeometry::kBadBlockMarker];
+  return markerStateOf(markers);
+}
+
+// A block the system treats as bad.
+inline bool markedBad(const NandChip& chip, uint32_t block) { return markerState(chip, block) != 0; }
 
 // A record that fills the main areas of `pages` pages from first_page on.
 template <typename Record, uint32_t kRecordSize>
