@@ -12,5 +12,6 @@ if [ -n "${FWPROG_IMAGES_DIR:-}" ]; then FWPROG_IMAGES_DIR="$(realpath -m "$FWPR
 cd "$(dirname "$0")"
 source tools/setup.sh
 fwprog_install_packages
-fwprog_build
+# Only what this run needs: the test suites are ./test.sh's to build.
+fwprog_build firmware boardsim mkfwimg
 exec build/bin/boardsim --nand build/nand.bin "$@" build/fw/fwprog.bin

@@ -19,10 +19,13 @@ fwprog_install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
+# fwprog_build [TARGET...]: configures and builds the named targets, or everything.
 fwprog_build() {
   local root
   root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
   # Always passed, so that a run without the variable goes back to the sample set.
   cmake -S "$root" -B "$root/build" -DFWPROG_IMAGES_DIR="${FWPROG_IMAGES_DIR:-}" >/dev/null
-  cmake --build "$root/build" -j "$(nproc)"
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
+  cmake --build "$root/build" -j "$(nproc)" "${targets[@]}"
 }
