@@ -166,23 +166,43 @@ const Events kDsb{"DSB"};
 
 // ---- the whole data cache ----
 
-TEST_F(CacheTest, WholeCacheIsCleanedAndInvalidatedBySetAndWay) {
-  const Events e = events("SivoRTSL_CacheInvalidateEntireDataCache", {});
-  Events expected;
+// The L1 loop by set and way: 1024 clean-and-invalidate operations, then one barrier.
+Events l1AllSetsAndWays() {
+  Events e;
   for (uint32_t way = 0; way < 4; ++way)
-    for (uint32_t set = 0; set < 256; ++set) expected.push_back("DCCISW " + hex32(way << 30 | set << 5));
-  expected.push_back("DSB");
-  EXPECT_EQ(e, expected) << "L2 off: no L2 work, 1024 clean-and-invalidate operations, one barrier";
+    for (uint32_t set = 0; set < 256; ++set) e.push_back("DCCISW " + hex32(way << 30 | set << 5));
+  e.push_back("DSB");
+  return e;
 }
 
-TEST_F(CacheTest, WholeCacheWithL2OnWritesBackEveryWayFirst) {
-  l2On();
-  const Events e = events("SivoRTSL_CacheInvalidateEntireDataCache", {});
-  ASSERT_EQ(e.size(), 4u + 1024u + 1u);
-  EXPECT_EQ(Events(e.begin(), e.begin() + 5),
-            (Events{"ENTER", "L2 CLEANINVWAY 0x0000ffff", "SYNC", "EXIT", "DCCISW 0x00000000"}));
-  EXPECT_EQ(e.back(), "DSB");
+// The whole L2 by way, in the critical section.
+const Events kL2AllWays{"ENTER", "L2 CLEANINVWAY 0x0000ffff", "SYNC", "EXIT"};
+
+struct WholeCase {
+  const char* name;
+  bool l2On;
+  bool sectionRefused;
+  Events expected;
+  const char* why;
+};
+void PrintTo(const WholeCase& c, std::ostream* os) { *os << c.name; }
+
+class WholeCache : public CacheTest, public ::testing::WithParamInterface<WholeCase> {};
+
+TEST_P(WholeCache, Sequence) {
+  const WholeCase& c = GetParam();
+  if (c.l2On) l2On();
+  if (c.sectionRefused) setEnterHook(putCode({0xe3a00001, 0xe12fff1e}));  // mov r0, #1; bx lr
+  EXPECT_EQ(events("SivoRTSL_CacheInvalidateEntireDataCache", {}), c.expected) << c.why;
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, WholeCache, ::testing::Values(
+    WholeCase{"L2Off", false, false, l1AllSetsAndWays(), "no L2 work, no hook call"},
+    WholeCase{"L2OnAfterL1", true, false, l1AllSetsAndWays() + kL2AllWays,
+              "lines L1 writes back land in L2, so L2 is emptied after L1 and its barrier"},
+    WholeCase{"L2SectionRefused", true, true, l1AllSetsAndWays() + Events{"ENTER"},
+              "a refused section skips the way operation, the sync and the Exit; L1 still runs"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // An outer cache whose way operation runs in the background for a few polls;
 // the controller takes no other maintenance write until it is done.
@@ -217,16 +237,7 @@ TEST_F(CacheTest, WholeCacheWaitsForTheWayOperationBeforeTheSync) {
   const auto& l2 = *b().device<SlowWayL2cc>();
   EXPECT_EQ(l2.polls, 4u) << "read until it reads 0";
   EXPECT_FALSE(l2.written_while_busy) << "Cache Sync only once the ways are done";
-  EXPECT_EQ(Events(e.begin(), e.begin() + 4), (Events{"ENTER", "L2 CLEANINVWAY 0x0000ffff", "SYNC", "EXIT"}));
-}
-
-TEST_F(CacheTest, WholeCacheSkipsL2WhenTheSectionIsRefused) {
-  l2On();
-  setEnterHook(putCode({0xe3a00001, 0xe12fff1e}));  // mov r0, #1; bx lr
-  const Events e = events("SivoRTSL_CacheInvalidateEntireDataCache", {});
-  EXPECT_EQ(e.front(), "ENTER");
-  EXPECT_EQ(e[1], "DCCISW 0x00000000") << "no L2 write, no sync, no Exit";
-  EXPECT_EQ(e.size(), 1u + 1024u + 1u);
+  EXPECT_EQ(e, l1AllSetsAndWays() + kL2AllWays);
 }
 
 // ---- ranges with L2 off: one L1 loop and one barrier ----

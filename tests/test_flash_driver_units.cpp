@@ -42,6 +42,7 @@ struct DecodeCase {
   uint32_t word;         // FIO word, or the FDMA main status
   uint32_t spareStatus;  // FDMA spare status
   int expected;
+  const char* why;
 };
 void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
@@ -70,39 +71,64 @@ TEST_P(Decode, LatchedWord) {
     result = call(fn);
     EXPECT_EQ(call(fn), result) << "repeatable until the next latch";
   }
-  EXPECT_EQ(static_cast<int>(result), c.expected);
+  EXPECT_EQ(static_cast<int>(result), c.expected) << c.why;
 }
 
 const DecodeCase kDecodeCases[] = {
     // ECC report, register layer.
-    {"EccClean", "SivoCSL_FioParseEccRpt", 0x00000000, 0, 0},
-    {"EccBlockFieldOnly", "SivoCSL_FioParseEccRpt", 0x00007fff, 0, 0},
-    {"EccCorrected", "SivoCSL_FioParseEccRpt", 0x80000000, 0, -1},
-    {"EccFailed", "SivoCSL_FioParseEccRpt", 0x40000000, 0, -2},
-    {"EccFailedAndCorrected", "SivoCSL_FioParseEccRpt", 0xc0000000, 0, -2},
-    // Flash I/O DMA status: any error bit, or no done bit, is a failure.
-    {"FioDone", "SivoCSL_FioDmaParseStatus", 0x01000840, 0, 0},
-    {"FioReadError", "SivoCSL_FioDmaParseStatus", 0x05000000, 0, -1},
-    {"FioAddrError", "SivoCSL_FioDmaParseStatus", 0x03000000, 0, -2},
-    {"FioBothErrors", "SivoCSL_FioDmaParseStatus", 0x07000000, 0, -1},
-    {"FioNotDone", "SivoCSL_FioDmaParseStatus", 0x00000840, 0, -1},
-    {"FioNothingLatched", "SivoCSL_FioDmaParseStatus", 0x00000000, 0, -1},
-    {"FioRunTimeDone", "SivoRTSL_FioDmaParseStatus", 0x01000840, 0, 0},
-    {"FioRunTimeAddrError", "SivoRTSL_FioDmaParseStatus", 0x03000000, 0, -2},
-    {"FioRunTimeNotDone", "SivoRTSL_FioDmaParseStatus", 0x00000000, 0, -1},
-    // Flash DMA: both channels must be done and free of every error bit.
-    {"FdmaBothDone", "SivoRTSL_FDmaParseStatus", kFdmaDone | 2048, kFdmaDone | 64, 0},
+    {"EccClean", "SivoCSL_FioParseEccRpt", 0x00000000, 0, 0, "no report bit"},
+    {"EccBlockFieldOnly", "SivoCSL_FioParseEccRpt", 0x00007fff, 0, 0,
+     "the sector index alone says nothing about the data"},
+    {"EccCorrected", "SivoCSL_FioParseEccRpt", 0x80000000, 0, -1, "corrected"},
+    {"EccFailed", "SivoCSL_FioParseEccRpt", 0x40000000, 0, -2, "uncorrectable"},
+    {"EccFailedAndCorrected", "SivoCSL_FioParseEccRpt", 0xc0000000, 0, -2,
+     "uncorrectable outranks corrected"},
+    // Flash I/O DMA status: the error bits decide; the done bit is not judged.
+    {"FioDone", "SivoCSL_FioDmaParseStatus", 0x01000840, 0, 0, "done with its byte count"},
+    {"FioReadError", "SivoCSL_FioDmaParseStatus", 0x05000000, 0, -1, "read error"},
+    {"FioAddrError", "SivoCSL_FioDmaParseStatus", 0x03000000, 0, -2, "address error"},
+    {"FioBothErrors", "SivoCSL_FioDmaParseStatus", 0x07000000, 0, -1,
+     "a read error outranks an address error"},
+    {"FioAddrErrorWithoutDone", "SivoCSL_FioDmaParseStatus", 0x02000000, 0, -2,
+     "an error bit fails the transfer with or without the done bit"},
+    {"FioNotDone", "SivoCSL_FioDmaParseStatus", 0x00000840, 0, 0,
+     "no error bit: a controller that does not post done is no DMA error"},
+    {"FioNothingLatched", "SivoCSL_FioDmaParseStatus", 0x00000000, 0, 0,
+     "a word without error bits decodes as success"},
+    {"FioRunTimeDone", "SivoRTSL_FioDmaParseStatus", 0x01000840, 0, 0,
+     "the run-time decode reads the latched word"},
+    {"FioRunTimeAddrError", "SivoRTSL_FioDmaParseStatus", 0x03000000, 0, -2,
+     "the run-time decode keeps the register layer's codes"},
+    {"FioRunTimeReadErrorWithoutDone", "SivoRTSL_FioDmaParseStatus", 0x04000000, 0, -1,
+     "a read error fails the transfer with or without the done bit"},
+    {"FioRunTimeNotDone", "SivoRTSL_FioDmaParseStatus", 0x00000000, 0, 0,
+     "no error bit, no failure"},
+    // Flash DMA: any error bit of either channel fails; done bits are not judged.
+    {"FdmaBothDone", "SivoRTSL_FDmaParseStatus", kFdmaDone | 2048, kFdmaDone | 64, 0,
+     "both channels done with their counts"},
     {"FdmaDescDoneBitsAreNoErrors", "SivoRTSL_FDmaParseStatus", kFdmaDone | (3u << 27),
-     kFdmaDone | (3u << 27), 0},
-    {"FdmaMainNothingSpareBusError", "SivoRTSL_FDmaParseStatus", 0, 1u << 25, -1},
-    {"FdmaMainAddrError", "SivoRTSL_FDmaParseStatus", kFdmaDone | (1u << 23), kFdmaDone, -1},
-    {"FdmaMainBusReadWriteError", "SivoRTSL_FDmaParseStatus", kFdmaDone | (1u << 24), kFdmaDone, -1},
-    {"FdmaMainMemError", "SivoRTSL_FDmaParseStatus", kFdmaDone | (1u << 26), kFdmaDone, -1},
-    {"FdmaMainDescAddrError", "SivoRTSL_FDmaParseStatus", kFdmaDone | (1u << 29), kFdmaDone, -1},
-    {"FdmaSpareDescDmaError", "SivoRTSL_FDmaParseStatus", kFdmaDone, kFdmaDone | (1u << 30), -1},
-    {"FdmaSpareDescMemError", "SivoRTSL_FDmaParseStatus", kFdmaDone, kFdmaDone | (1u << 31), -1},
-    {"FdmaMainNotDone", "SivoRTSL_FDmaParseStatus", 2048, kFdmaDone | 64, -1},
-    {"FdmaSpareNotDone", "SivoRTSL_FDmaParseStatus", kFdmaDone | 2048, 64, -1},
+     kFdmaDone | (3u << 27), 0, "descriptor done and chain done are no errors"},
+    {"FdmaMainNothingSpareBusError", "SivoRTSL_FDmaParseStatus", 0, 1u << 25, -1,
+     "a bus error of the spare channel alone"},
+    {"FdmaMainAddrError", "SivoRTSL_FDmaParseStatus", kFdmaDone | (1u << 23), kFdmaDone, -1,
+     "address error"},
+    {"FdmaMainBusReadWriteError", "SivoRTSL_FDmaParseStatus", kFdmaDone | (1u << 24), kFdmaDone, -1,
+     "bus read/write error"},
+    {"FdmaMainMemError", "SivoRTSL_FDmaParseStatus", kFdmaDone | (1u << 26), kFdmaDone, -1,
+     "memory error"},
+    {"FdmaMainDescAddrError", "SivoRTSL_FDmaParseStatus", kFdmaDone | (1u << 29), kFdmaDone, -1,
+     "descriptor address error"},
+    {"FdmaSpareDescDmaError", "SivoRTSL_FDmaParseStatus", kFdmaDone, kFdmaDone | (1u << 30), -1,
+     "descriptor DMA error"},
+    {"FdmaSpareDescMemError", "SivoRTSL_FDmaParseStatus", kFdmaDone, kFdmaDone | (1u << 31), -1,
+     "descriptor memory error"},
+    {"FdmaMainNotDone", "SivoRTSL_FDmaParseStatus", 2048, kFdmaDone | 64, 0,
+     "no error bit: the main channel's done bit is not judged"},
+    {"FdmaSpareNotDone", "SivoRTSL_FDmaParseStatus", kFdmaDone | 2048, 64, 0,
+     "the spare descriptor asks for no done interrupt; an engine that posts none is no error"},
+    {"FdmaNothingLatched", "SivoRTSL_FDmaParseStatus", 0, 0, 0, "no error bit in either word"},
+    {"FdmaSpareErrorWithoutDone", "SivoRTSL_FDmaParseStatus", kFdmaDone | 2048, 1u << 26, -1,
+     "an error bit fails the transfer with or without the done bit"},
 };
 INSTANTIATE_TEST_SUITE_P(Flash, Decode, ::testing::ValuesIn(kDecodeCases),
                          [](const auto& info) { return std::string(info.param.name); });

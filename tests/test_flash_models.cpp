@@ -526,6 +526,7 @@ struct BadCase {
   const char* name;
   void (*bend)(Request&);
   const char* reason;  // the rule the bent request breaks first
+  bool violation = false;  // a rule the driver must keep: the refusal is also a violation
 };
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
@@ -555,7 +556,16 @@ TEST_P(InconsistentRequest, CompletesWithErrorBitsAndMovesNothing) {
   EXPECT_TRUE(chip().log().empty()) << "the chip never saw the request";
   EXPECT_EQ(b().bytes(main_buf, 2 * G::kMain), main_before);
   EXPECT_EQ(fio().lastTransfer().error, bc.reason);
+  if (bc.violation) {
+    expect_no_violations_ = false;
+    ASSERT_EQ(b().violations().size(), 1u) << fwtest::violationText(b());
+    EXPECT_EQ(b().violations()[0].rfind(std::string("flash transfer refused: ") + bc.reason, 0), 0u)
+        << b().violations()[0];
+  }
 }
+
+// The memory side of a descriptor: the source of a program, the destination of a read.
+uint32_t& ramSide(Request& r, DmaDescriptor& d) { return r.program ? d.src : d.dest; }
 
 constexpr const char* kByteCount = "byte count is not a whole number of pages";
 constexpr const char* kSizes = "descriptor sizes do not match the byte count";
@@ -585,6 +595,12 @@ INSTANTIATE_TEST_SUITE_P(Table, InconsistentRequest, ::testing::Combine(::testin
     BadCase{"BufferOutsideRam", [](Request& r) {
       (r.main.src == kFifo ? r.main.dest : r.main.src) = Board::kRamSize - 0x100; },
             "descriptor buffer outside RAM"},
+    // The flash DMA moves page data only to and from 8-byte aligned memory;
+    // 4-byte alignment, enough for its bus words, is not.
+    BadCase{"MainBufferOnAWordBoundary", [](Request& r) { ramSide(r, r.main) += 4; },
+            "main buffer is not 8-byte aligned", true},
+    BadCase{"SpareBufferOnAnOddAddress", [](Request& r) { ramSide(r, r.spare) += 1; },
+            "spare buffer is not 8-byte aligned", true},
     BadCase{"ReportWordOutsideRam", [](Request& r) { r.main.status = kOutsideRam; },
             "report word outside RAM"},
     BadCase{"ChainedDescriptor", [](Request& r) { r.spare.next = kMainDescAddr; },

@@ -47,6 +47,7 @@ struct TransferCase {
   uint32_t area, pages;
   uint32_t mainOff, spareOff;  // offset of the caller's buffers past a 32-byte boundary
   uint32_t block, page;
+  const char* why = "";
 };
 void PrintTo(const TransferCase& c, std::ostream* os) { *os << c.name; }
 
@@ -67,7 +68,7 @@ TEST_P(Transfer, ProgramAndReadBack) {
   uint32_t mainIn = 0, spareIn = 0;
   if (main) b().writeBytes(mainIn = guardedBuffer(mainLen, c.mainOff), mainData.data(), mainLen);
   if (spare) b().writeBytes(spareIn = guardedBuffer(spareLen, c.spareOff), spareData.data(), spareLen);
-  EXPECT_EQ(program(c.block, c.page, c.pages, mainIn, spareIn, c.area), 0xE0) << "the status word";
+  EXPECT_EQ(program(c.block, c.page, c.pages, mainIn, spareIn, c.area), 0xE0) << "the status word; " << c.why;
 
   for (uint32_t i = 0; i < c.pages; ++i) {
     std::vector<uint8_t> e(G::kPageBytes, 0xFF);
@@ -80,7 +81,7 @@ TEST_P(Transfer, ProgramAndReadBack) {
   uint32_t mainOut = 0, spareOut = 0;
   if (main) mainOut = guardedBuffer(mainLen, c.mainOff);
   if (spare) spareOut = guardedBuffer(spareLen, c.spareOff);
-  EXPECT_EQ(read(c.block, c.page, c.pages, mainOut, spareOut, c.area), 0);
+  EXPECT_EQ(read(c.block, c.page, c.pages, mainOut, spareOut, c.area), 0) << c.why;
   if (main) {
     EXPECT_EQ(b().bytes(mainOut, mainLen), mainData);
     expectGuardsIntact(mainOut, mainLen);
@@ -109,6 +110,8 @@ const TransferCase kTransferCases[] = {
     {"BothEccAt0", kBothEcc, 1, 0, 0, 105, 0},
     {"BothEccThreePagesAt16And4", kBothEcc, 3, 16, 4, 105, 10},
     {"BothEccAt8And16", kBothEcc, 1, 8, 16, 4095, 63},
+    {"BothEccTwoPagesAtOddOffsets", kBothEcc, 2, 3, 1, 106, 30,
+     "the flash DMA refuses buffers off an 8-byte boundary: both parts go through the bounce buffer"},
 };
 INSTANTIATE_TEST_SUITE_P(Nand, Transfer, ::testing::ValuesIn(kTransferCases),
                          [](const auto& info) { return std::string(info.param.name); });

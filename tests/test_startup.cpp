@@ -7,6 +7,7 @@
 #include <iterator>
 #include <optional>
 
+#include "elf.h"
 #include "fw_fixture.h"
 #include "fw_layout.h"
 #include "host_util.h"
@@ -153,6 +154,35 @@ TEST_F(MemoryMap, RegionsInOrderBelowTheResultArea) {
   EXPECT_EQ(readFile(FWPROG_BIN).size(), b().sym("__END_FIRMWARE_IMAGE__") - 0x100000u)
       << "the binary ends with the carried images";
 }
+
+// Tables in initialised data: the output section of each symbol in the ELF
+// file. The strings a table points at may stay read-only.
+struct SectionCase {
+  const char* name;
+  const char* symbol;
+  const char* section;
+  const char* why;
+};
+void PrintTo(const SectionCase& c, std::ostream* os) { *os << c.name; }
+
+class SymbolSection : public ::testing::TestWithParam<SectionCase> {};
+
+TEST_P(SymbolSection, HoldsTheTable) {
+  const SectionCase& c = GetParam();
+  board::ElfFile elf;
+  std::string err;
+  ASSERT_TRUE(elf.load(FWPROG_ELF, &err)) << err;
+  EXPECT_EQ(elf.sectionOf(c.symbol).value_or("(no section)"), c.section) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryMap, SymbolSection, ::testing::Values(
+    SectionCase{"PartitionNames", "SivoNAND_PartitionName", ".data",
+                "the table of name pointers is initialised data"},
+    SectionCase{"FixedAddressMap", "MMU_MmioMap", ".data", "the fixed address-map rows are initialised data"},
+    SectionCase{"BoardPinTable", "GpioPinGrpConfig", ".data", "the board's pin table is initialised data"},
+    SectionCase{"ReadOnlyPointerStaysInCode", "_pSivoL2CC_Reg", ".text",
+                "a read-only pointer stays with the code: the check tells the two apart"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The clear runs with BSS_START/BSS_END pointed at a scratch area.
 class BssClear : public ImageTest, public ::testing::WithParamInterface<uint32_t> {};

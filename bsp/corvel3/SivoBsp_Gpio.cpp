@@ -11,7 +11,7 @@
 
 extern "C" {
 
-const SIVO_GPIO_PIN_GROUP_CONFIG_s GpioPinGrpConfig = {{
+SIVO_GPIO_PIN_GROUP_CONFIG_s GpioPinGrpConfig = {{
     /* Function low, middle, high; Direction; Mask; State; PullEnable; PullSelect; DS0, DS1 */
     {{0x7800001fU, 0x00078000U, 0x00000000U}, 0x07b84500U, 0xffffffffU, 0x00084400U,
      0x00002000U, 0x00000000U, {0xffffffffU, 0x00000000U}},

@@ -12,6 +12,7 @@ constexpr uint32_t kPtLoad = 1;
 constexpr uint32_t kShtSymtab = 2;
 constexpr uint8_t kSttFunc = 2;
 constexpr uint16_t kShnUndef = 0;
+constexpr uint16_t kShnLoReserve = 0xff00;  // from here up: absolute, common, ...
 constexpr uint16_t kEmArm = 40;
 
 template <typename T>
@@ -44,7 +45,7 @@ bool ElfFile::load(const std::string& path, std::string* err) {
     *err = path + ": not a little-endian ELF32 file";
     return false;
   }
-  uint16_t machine = 0, phentsize = 0, phnum = 0, shentsize = 0, shnum = 0;
+  uint16_t machine = 0, phentsize = 0, phnum = 0, shentsize = 0, shnum = 0, shstrndx = 0;
   uint32_t phoff = 0, shoff = 0;
   readAt(f, 18, &machine);
   readAt(f, 28, &phoff);
@@ -53,6 +54,7 @@ bool ElfFile::load(const std::string& path, std::string* err) {
   readAt(f, 44, &phnum);
   readAt(f, 46, &shentsize);
   readAt(f, 48, &shnum);
+  readAt(f, 50, &shstrndx);
   if (machine != kEmArm) { *err = path + ": not an ARM ELF file"; return false; }
 
   segments_.clear();
@@ -69,8 +71,25 @@ bool ElfFile::load(const std::string& path, std::string* err) {
     segments_.push_back({paddr, std::vector<uint8_t>(f.begin() + offset, f.begin() + offset + filesz)});
   }
 
+  // Section names, from the section-name string table.
+  std::vector<std::string> section_names(shnum);
+  uint32_t names_off = 0, names_size = 0;
+  if (shstrndx < shnum) {
+    readAt(f, shoff + size_t{shstrndx} * shentsize + 16, &names_off);
+    readAt(f, shoff + size_t{shstrndx} * shentsize + 20, &names_size);
+  }
+  if (size_t{names_off} + names_size <= f.size()) {
+    for (uint32_t i = 0; i < shnum; ++i) {
+      uint32_t name = 0;
+      if (!readAt(f, shoff + size_t{i} * shentsize, &name) || name >= names_size) continue;
+      const char* p = reinterpret_cast<const char*>(f.data() + names_off + name);
+      section_names[i].assign(p, strnlen(p, names_size - name));
+    }
+  }
+
   symbols_.clear();
   by_name_.clear();
+  section_by_name_.clear();
   for (uint32_t i = 0; i < shnum; ++i) {
     const size_t sh = shoff + size_t{i} * shentsize;
     uint32_t type = 0, offset = 0, size = 0, link = 0, entsize = 0;
@@ -98,9 +117,12 @@ bool ElfFile::load(const std::string& path, std::string* err) {
       std::string sym(p, strnlen(p, str_size - name));
       if (sym.empty() || sym[0] == '$') continue;  // mapping symbols ($a, $d, $t)
       const bool is_func = (info & 0xf) == kSttFunc;
-      symbols_.push_back({sym, value, symsize, is_func});
+      const std::string section =
+          shndx != kShnUndef && shndx < kShnLoReserve && shndx < shnum ? section_names[shndx] : "";
+      symbols_.push_back({sym, value, symsize, is_func, section});
       // Prefer defined symbols; the first definition wins.
-      if (shndx != kShnUndef) by_name_.emplace(sym, value);
+      if (shndx != kShnUndef && by_name_.emplace(sym, value).second && !section.empty())
+        section_by_name_.emplace(sym, section);
     }
   }
   return true;
@@ -109,6 +131,12 @@ bool ElfFile::load(const std::string& path, std::string* err) {
 std::optional<uint32_t> ElfFile::symbol(const std::string& name) const {
   const auto it = by_name_.find(name);
   if (it == by_name_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::string> ElfFile::sectionOf(const std::string& name) const {
+  const auto it = section_by_name_.find(name);
+  if (it == section_by_name_.end()) return std::nullopt;
   return it->second;
 }
 

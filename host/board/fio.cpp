@@ -16,6 +16,8 @@ using Request = FlashIo::Request;
 constexpr uint64_t kDevicePages = uint64_t{G::kBlocks} * G::kPagesPerBlock;
 // The jump sizes that cut this chip's sectors: 512 main bytes, 16 spare bytes.
 constexpr uint32_t kMainJump = 9, kSpareJump = 4;
+// The flash DMA moves page data only to and from memory on this boundary.
+constexpr uint32_t kDmaMemoryAlign = 8;
 
 // The FIFO is the device side: the source of a read, the destination of a
 // program.
@@ -30,10 +32,13 @@ uint32_t field(uint32_t word, uint32_t mask, uint32_t shift) { return (word & ma
 
 // A rule a transfer request must keep for the hardware to carry it out, and
 // the reason a request that breaks it records. Rules are checked in order,
-// and a rule may rely on the ones before it.
+// and a rule may rely on the ones before it. A rule marked as a violation is
+// one the driver is expected to keep itself (not merely a request the
+// hardware cannot carry out): breaking it is also recorded as a violation.
 struct RequestRule {
   const char* reason;
   bool (*holds)(const Request&);
+  bool violation = false;
 };
 
 const RequestRule kRequestRules[] = {
@@ -106,6 +111,11 @@ const RequestRule kRequestRules[] = {
        return r.board.inRam(ramSide(r.t, r.t.mainDesc), r.t.mainDesc.size) &&
               r.board.inRam(ramSide(r.t, r.t.spareDesc), r.t.spareDesc.size);
      }},
+    // A driver bounces any other buffer through an aligned one.
+    {"main buffer is not 8-byte aligned",
+     [](const Request& r) { return ramSide(r.t, r.t.mainDesc) % kDmaMemoryAlign == 0; }, true},
+    {"spare buffer is not 8-byte aligned",
+     [](const Request& r) { return ramSide(r.t, r.t.spareDesc) % kDmaMemoryAlign == 0; }, true},
     {"report word outside RAM",
      [](const Request& r) {
        const auto fits = [&](const DmaDescriptor& d) { return d.status == 0 || r.board.inRam(d.status, 4); };
@@ -174,13 +184,16 @@ bool FlashIo::readDescriptor(uint32_t addr, DmaDescriptor* d) const {
   return true;
 }
 
-std::string FlashIo::checkRequest(Transfer& t) const {
+std::string FlashIo::checkRequest(Transfer& t, bool* violation) const {
   t.mainDescInRam = readDescriptor(t.mainDescAddr, &t.mainDesc);
   t.spareDescInRam = readDescriptor(t.spareDescAddr, &t.spareDesc);
   t.pages = t.byteCount / G::kPageBytes;
   const Request request{*this, *nand_, *fdma_, *board(), t};
   for (const RequestRule& rule : kRequestRules) {
-    if (!rule.holds(request)) return rule.reason;
+    if (!rule.holds(request)) {
+      *violation = rule.violation;
+      return rule.reason;
+    }
   }
   return "";
 }
@@ -240,7 +253,14 @@ void FlashIo::startTransfer() {
   t.mainDescAddr = fdma_->mainDescAddr();
   t.spareDescAddr = fdma_->spareDescAddr();
 
-  t.error = refusal.empty() ? checkRequest(t) : refusal;
+  bool broken_by_driver = false;
+  t.error = refusal.empty() ? checkRequest(t, &broken_by_driver) : refusal;
+  if (broken_by_driver) {
+    char text[64];
+    std::snprintf(text, sizeof text, " (main buffer 0x%08x, spare buffer 0x%08x)",
+                  ramSide(t, t.mainDesc), ramSide(t, t.spareDesc));
+    b->violation("flash transfer refused: " + t.error + text);
+  }
   if (t.error.empty()) checkGeometry(t);
   if (!t.error.empty()) {
     t.dmaStatus = kDmaDone | kAddrError;

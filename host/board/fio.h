@@ -25,7 +25,10 @@
 //
 // A request the hardware could not carry out breaks one of the rules of the
 // table kRequestRules in fio.cpp; the first rule it breaks gives the reason
-// the transfer records (Transfer::error). Such a request still completes,
+// the transfer records (Transfer::error). Some rules are the driver's to
+// keep, and breaking one is also a violation: a main or spare buffer that is
+// not 8-byte aligned (the flash DMA moves page data only to and from aligned
+// memory, so the driver bounces any other buffer). Such a request still completes,
 // with no data moved: AddrError in DmaStatus, AddrError in both channel
 // statuses and the controller's failed flag in the NAND status. An injected
 // DMA error completes the same way with ReadError and the main channel's
@@ -161,8 +164,9 @@ class FlashIo : public RegisterFile {
   void startTransfer();
   // Names the status bits of the last operation still set; empty if none.
   std::string unclearedStatus() const;
-  // Empty when the request can run; else the reason of the first rule it breaks.
-  std::string checkRequest(Transfer& t) const;
+  // Empty when the request can run; else the reason of the first rule it
+  // breaks, with *violation set when that rule is one the driver must keep.
+  std::string checkRequest(Transfer& t, bool* violation) const;
   void checkGeometry(const Transfer& t);
   bool readDescriptor(uint32_t addr, DmaDescriptor* d) const;
   bool takeDmaFault(const Transfer& t);

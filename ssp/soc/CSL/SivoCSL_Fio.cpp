@@ -90,9 +90,9 @@ UINT32 SivoCSL_FioTakeDmaStatus(void)
 }
 
 /*
- * A transfer succeeded only when the controller says it is done and reports
- * no error: a status word without the done bit (a transfer that never ran,
- * or a latch taken too early) is a failure too.
+ * A read error outranks an address error. The done bit is not judged: the
+ * latch is taken only after the completion wait, and a word with no error
+ * bit is a transfer that went through.
  */
 int SivoCSL_FioDmaParseStatus(SIVO_FIO_DMA_STATUS_REG_u *pFioDmaStatus)
 {
@@ -102,8 +102,6 @@ int SivoCSL_FioDmaParseStatus(SIVO_FIO_DMA_STATUS_REG_u *pFioDmaStatus)
         return -1;
     if (Status & SIVO_FIO_DMA_STATUS_ADDR_ERROR)
         return -2;
-    if ((Status & SIVO_FIO_DMA_STATUS_DONE) == 0U)
-        return -1;
     return 0;
 }
 

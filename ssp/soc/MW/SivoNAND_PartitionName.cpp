@@ -6,7 +6,7 @@
 
 extern "C" {
 
-const char * const SivoNAND_PartitionName[SIVO_NUM_NAND_PARTITION_NAME] = {
+const char *SivoNAND_PartitionName[SIVO_NUM_NAND_PARTITION_NAME] = {
     "Bootstrap",
     "Partition Table",
     "Bootloader",

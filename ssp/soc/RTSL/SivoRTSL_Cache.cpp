@@ -251,19 +251,21 @@ void CACHE_InvalidateLevel2DataCacheAll(void)
 /*
  * Empties both caches at the start of the run. The loader may have left the
  * caches on with dirty lines (the stacked return addresses, the zeroed data):
- * those are written back, not discarded. On a clean cache this is the same as
- * an invalidate.
+ * those are written back, not discarded. L1 goes first: the lines its set/way
+ * loop writes back land in L2, so L2 is emptied after them, once the barrier
+ * has seen them out of L1. On a clean cache this is the same as an
+ * invalidate.
  */
 void SivoRTSL_CacheInvalidateEntireDataCache(void)
 {
-    if (CACHE_L2IsOn())
-        CACHE_InvalidateLevel2DataCacheAll();
-
     for (UINT32 Way = 0U; Way < L1_NUM_WAYS; ++Way) {
         for (UINT32 Set = 0U; Set < L1_NUM_SETS; ++Set)
             CACHE_L1CleanInvalidateSetWay((Way << L1_WAY_SHIFT) | (Set << L1_SET_SHIFT));
     }
     CACHE_DataSyncBarrier();
+
+    if (CACHE_L2IsOn())
+        CACHE_InvalidateLevel2DataCacheAll();
 }
 
 void SivoRTSL_CacheInvalidateDataCacheRange(void *pAddr, UINT32 Size)

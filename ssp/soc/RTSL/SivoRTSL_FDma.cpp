@@ -21,8 +21,11 @@ void SivoRTSL_FDmaWaitInt(void)
 }
 
 /*
- * Both channels carry data in every split transfer, so each must report
- * done and no error bit at all (data, bus, memory or descriptor).
+ * A transfer failed when either channel reports any error bit (data, bus,
+ * memory or descriptor). Done bits are not judged: the spare descriptor asks
+ * for no done interrupt, so whether the spare channel posts done is the
+ * engine's business, and the completion wait has already seen the transfer
+ * end.
  */
 int SivoRTSL_FDmaParseStatus(void)
 {
@@ -31,9 +34,6 @@ int SivoRTSL_FDmaParseStatus(void)
     if (pChan->Status & SIVO_DMA_MAIN_STATUS_ERRORS)
         return -1;
     if (pChan->SpareStatus & SIVO_DMA_SPARE_STATUS_ERRORS)
-        return -1;
-    if ((pChan->Status & SIVO_DMA_STATUS_DONE) == 0U ||
-        (pChan->SpareStatus & SIVO_DMA_STATUS_DONE) == 0U)
         return -1;
     return 0;
 }

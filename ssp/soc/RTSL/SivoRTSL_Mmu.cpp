@@ -18,9 +18,11 @@
 
 extern "C" {
 
-/* Device windows: strongly ordered, never executable, never cacheable. */
-extern const SIVO_MMU_MAP_INFO_s MMU_MmioMap[MMU_NUM_MMIO_REGION];
-const SIVO_MMU_MAP_INFO_s MMU_MmioMap[MMU_NUM_MMIO_REGION] = {
+/* Device windows: strongly ordered, never executable, never cacheable. A
+ * table in initialised data, not in the read-only code region; nothing here
+ * writes it. */
+extern SIVO_MMU_MAP_INFO_s MMU_MmioMap[MMU_NUM_MMIO_REGION];
+SIVO_MMU_MAP_INFO_s MMU_MmioMap[MMU_NUM_MMIO_REGION] = {
     {0xe0000000U, 0xe0000000U, 0x08000000U, {0x611U}},
     {0xe8000000U, 0xe8000000U, 0x01000000U, {0x611U}},
     {0xec000000U, 0xec000000U, 0x01000000U, {0x611U}},

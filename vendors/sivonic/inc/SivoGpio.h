@@ -36,7 +36,8 @@ SIVO_EXTERN_C_BEGIN
 /* A pin's handler, called with the pin's plain identifier. */
 typedef void (*SIVO_GPIO_ISR_f)(SIVO_GPIO_PIN_ID_e GpioPinID);
 
-extern const SIVO_GPIO_PIN_GROUP_CONFIG_s GpioPinGrpConfig;
+/* In initialised data, not in the read-only code region; never written. */
+extern SIVO_GPIO_PIN_GROUP_CONFIG_s GpioPinGrpConfig;
 
 int SivoRTSL_GpioConfigAltFunc(SIVO_GPIO_PIN_ID_e GpioPinID);
 void SivoRTSL_GpioInit(const SIVO_GPIO_PIN_GROUP_CONFIG_s *pGpioGroupConfig);

@@ -69,7 +69,8 @@ typedef enum _SIVO_MEDIA_PARTITION_LAYOUT_e_ : UINT8 {
 #define SIVO_NAND_PARTITION_ALL         15
 #define SIVO_NUM_NAND_PARTITION_NAME    16
 
-extern const char * const SivoNAND_PartitionName[SIVO_NUM_NAND_PARTITION_NAME];
+/* A table in initialised data; the names it points at are read-only. */
+extern const char *SivoNAND_PartitionName[SIVO_NUM_NAND_PARTITION_NAME];
 extern const INT32 SivoFW_PartitionSize[SIVO_NUM_FW_PARTITION];
 
 SIVO_EXTERN_C_END
