@@ -7,6 +7,9 @@
 # 2. A build given an image directory that does not exist must stop.
 # 3. The image table is eighteen consecutive words, the begin words then the
 #    end words, with the ROM pair before the DSP pair.
+# 4. A region is at least the header and one page: the image writer programs a
+#    whole page from the payload's start, so a file with no payload (or shorter
+#    than a header) is followed by one page of zeros up to its end symbol.
 
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/images)
@@ -60,6 +63,49 @@ foreach(edge begin end)
         endif()
         math(EXPR offset "${offset} + 4")
     endforeach()
+endforeach()
+
+# Regions of files with no payload, next to one with a payload of 3000 - 256
+# bytes: file bytes, then zeros to the end symbol and 256 bytes beyond.
+string(REPEAT "P" 256 bytes)
+file(WRITE ${WORK_DIR}/images/pba.fw "${bytes}")
+string(REPEAT "B" 100 bytes)
+file(WRITE ${WORK_DIR}/images/bld.fw "${bytes}")
+generate("S" ${WORK_DIR}/short.S)
+execute_process(COMMAND arm-none-eabi-as -o ${WORK_DIR}/short.o ${WORK_DIR}/short.S
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the generated file does not assemble:\n${err}")
+endif()
+execute_process(COMMAND arm-none-eabi-nm -n ${WORK_DIR}/short.o OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+execute_process(COMMAND arm-none-eabi-objcopy -O binary -j .fwdata ${WORK_DIR}/short.o ${WORK_DIR}/short.bin
+                RESULT_VARIABLE rc2)
+if(NOT rc EQUAL 0 OR NOT rc2 EQUAL 0)
+    message(FATAL_ERROR "nm or objcopy failed on the generated object")
+endif()
+foreach(case "PBA;256" "BLD;100")
+    list(GET case 0 NAME)
+    list(GET case 1 size)
+    foreach(edge BEGIN END)
+        string(REGEX MATCH "([0-9a-f]+) [A-Za-z] __${edge}_${NAME}_IMAGE__\n" line "${symbols}")
+        if(NOT line)
+            message(FATAL_ERROR "__${edge}_${NAME}_IMAGE__ is missing:\n${symbols}")
+        endif()
+        math(EXPR ${edge} "0x${CMAKE_MATCH_1}")
+    endforeach()
+    math(EXPR region "${END} - ${BEGIN}")
+    if(NOT region EQUAL 2304)
+        message(FATAL_ERROR "a ${size}-byte file got a region of ${region} bytes, not the header and one page (2304)")
+    endif()
+    math(EXPR fill_at "${BEGIN} + ${size}")
+    math(EXPR fill_len "${END} + 256 - ${fill_at}")
+    file(READ ${WORK_DIR}/short.bin fill OFFSET ${fill_at} LIMIT ${fill_len} HEX)
+    string(REGEX REPLACE "0" "" nonzero "${fill}")
+    string(LENGTH "${fill}" fill_digits)
+    math(EXPR want_digits "2 * ${fill_len}")
+    if(NOT fill_digits EQUAL want_digits OR NOT nonzero STREQUAL "")
+        message(FATAL_ERROR "the fill after the ${size}-byte file is not ${fill_len} zero bytes")
+    endif()
 endforeach()
 
 execute_process(

@@ -86,9 +86,10 @@ inline std::vector<uint8_t> makeDtb(size_t n, uint32_t version, uint32_t magic =
 }
 
 // The region the build gives a carried file: header and payload, the payload
-// rounded up to whole pages (a file shorter than a header gets one header).
+// rounded up to whole pages and at least one page (an empty payload, or a
+// file shorter than a header, gets a header and one page of zero fill).
 inline uint32_t regionLength(size_t file_size) {
-  if (file_size < 256) return 256;
+  if (file_size <= 256) return 256 + 2048;
   return static_cast<uint32_t>(256 + (file_size - 256 + 2047) / 2048 * 2048);
 }
 

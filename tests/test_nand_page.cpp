@@ -1,10 +1,15 @@
 // Page access and bad-block marking on the real image: transfers over every
 // area from buffers at any offset, the results, messages and marking of good,
 // failed and write-protected status words, ECC and DMA failures, the markers
-// in the cells, and a marker program that keeps failing.
+// in the cells, a marker program that keeps failing, the order of a transfer's
+// completion waits and the invalidate of what a read delivered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "cp15_trace.h"
+#include "fdma.h"
 #include "nand_fixture.h"
 
 namespace {
@@ -137,6 +142,187 @@ TEST_F(PageTest, ReadNeverInvalidatesALineItSharesWithOtherData) {
     expectGuardsIntact(buf, G::kMain);
   }
 }
+
+// ---------------------------------------------------------------- completion and cache order
+
+// What one page transfer did, in order: entries of the four completion waits,
+// every line invalidated by address, and the copies out of a bounce region,
+// with the memory side of both descriptors as the flash DMA took them.
+class TransferTimeline {
+ public:
+  enum class Kind { kWait, kInvalidate, kCopyOut };
+  struct Event {
+    Kind kind;
+    std::string name;  // the wait's symbol
+    uint32_t addr;     // the invalidated line, the copy's source
+  };
+  struct Delivered {
+    uint32_t addr = 0, len = 0;
+  };
+
+  explicit TransferTimeline(board::Board& b) : b_(b), trace_(b) {
+    for (const char* w : kWaits) waits_[b.sym(w)] = w;
+    copyOut_ = b.sym("SivoRTSL_FioMemcpyFromAlign");
+    trace_.onInstruction([this](uint32_t pc) { step(pc); });
+  }
+
+  // The four waits, by the driver's names.
+  static constexpr const char* kWaits[] = {"SivoRTSL_NandWaitInt", "SivoRTSL_FioWaitCmdInt",
+                                           "SivoRTSL_FioWaitDmaInt", "SivoRTSL_FDmaWaitInt"};
+
+  const std::vector<Event>& events() { drain(); return events_; }
+  std::vector<std::string> waitsEntered() {
+    std::vector<std::string> out;
+    for (const Event& e : events())
+      if (e.kind == Kind::kWait) out.push_back(e.name);
+    return out;
+  }
+  const Delivered& main() const { return main_; }
+  const Delivered& spare() const { return spare_; }
+
+ private:
+  void step(uint32_t pc) {
+    drain();
+    if (auto it = waits_.find(pc); it != waits_.end()) {
+      // The transfer was started before its first wait: its descriptors are in place.
+      if (std::none_of(events_.begin(), events_.end(), [](const Event& e) { return e.kind == Kind::kWait; })) {
+        const auto* fdma = b_.device<board::FlashDma>();
+        main_ = descriptor(fdma->mainDescAddr());
+        spare_ = descriptor(fdma->spareDescAddr());
+      }
+      events_.push_back({Kind::kWait, it->second, 0});
+    }
+    if (pc == copyOut_) events_.push_back({Kind::kCopyOut, "", b_.reg(UC_ARM_REG_R1)});
+  }
+  // Between two instructions at most one new CP15 operation has run.
+  void drain() {
+    for (; seen_ < trace_.ops().size(); ++seen_) {
+      const board::Cp15Op& op = trace_.ops()[seen_];
+      if (op.name() == "DCIMVAC") events_.push_back({Kind::kInvalidate, "", op.value & ~31u});
+    }
+  }
+  // A read descriptor's memory side: its destination and size words.
+  Delivered descriptor(uint32_t at) { return {b_.read32(at + 4), b_.read32(at + 16)}; }
+
+  board::Board& b_;
+  board::Cp15Trace trace_;
+  std::map<uint32_t, std::string> waits_;
+  uint32_t copyOut_ = 0;
+  std::vector<Event> events_;
+  size_t seen_ = 0;
+  Delivered main_, spare_;
+};
+
+struct WaitOrderCase {
+  const char* name;
+  bool program;
+  std::vector<std::string> order;
+  const char* why;
+};
+void PrintTo(const WaitOrderCase& c, std::ostream* os) { *os << c.name; }
+
+class WaitOrder : public PageTest, public ::testing::WithParamInterface<WaitOrderCase> {};
+
+// The completion flags of a transfer are waited for in a fixed order, which
+// differs between a program and a read.
+TEST_P(WaitOrder, FourWaitsInOrder) {
+  const WaitOrderCase& c = GetParam();
+  constexpr uint32_t kBlock = 112;
+  const uint32_t data = b().putBytes(randomBytes(G::kMain, 5), 32);
+  if (!c.program) {
+    ASSERT_EQ(program(kBlock, 0, 1, data, 0, kMainEcc), 0xE0);
+  }
+  TransferTimeline timeline(b());
+  if (c.program) {
+    EXPECT_EQ(program(kBlock, 0, 1, data, 0, kMainEcc), 0xE0);
+  } else {
+    EXPECT_EQ(read(kBlock, 0, 1, b().alloc(G::kMain, 32), 0, kMainEcc), 0);
+  }
+  EXPECT_EQ(timeline.waitsEntered(), c.order) << c.why;
+}
+
+const WaitOrderCase kWaitOrderCases[] = {
+    {"Program", true,
+     {"SivoRTSL_NandWaitInt", "SivoRTSL_FioWaitCmdInt", "SivoRTSL_FioWaitDmaInt", "SivoRTSL_FDmaWaitInt"},
+     "a program: the device's ready first, the DMA last"},
+    {"Read", false,
+     {"SivoRTSL_FDmaWaitInt", "SivoRTSL_FioWaitCmdInt", "SivoRTSL_FioWaitDmaInt", "SivoRTSL_NandWaitInt"},
+     "a read: the DMA first, the device's ready last"},
+};
+INSTANTIATE_TEST_SUITE_P(Nand, WaitOrder, ::testing::ValuesIn(kWaitOrderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ReadInvalidateCase {
+  const char* name;
+  uint32_t area, pages;
+  uint32_t mainOff, spareOff;  // of the caller's buffers past a 32-byte boundary
+  const char* why;
+};
+void PrintTo(const ReadInvalidateCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadInvalidate : public PageTest, public ::testing::WithParamInterface<ReadInvalidateCase> {};
+
+// Lines the core cached before the DMA wrote memory would hide what it
+// delivered: every line of each buffer the DMA delivered into is invalidated
+// once the transfer is complete (after its four waits) and before anything
+// reads it (the copy out of a bounce region, or the return to the caller).
+TEST_P(ReadInvalidate, EveryDeliveredLineAfterTheWaitsBeforeTheCopy) {
+  const ReadInvalidateCase& c = GetParam();
+  constexpr uint32_t kBlock = 114, kPage = 3;
+  const bool main = hasMain(c.area), spare = hasSpare(c.area);
+  auto spareData = randomBytes(c.pages * G::kSpare, 7);
+  for (uint32_t i = 0; i < c.pages; ++i) spareData[i * G::kSpare] = 0xFF;
+  ASSERT_EQ(program(kBlock, kPage, c.pages, b().putBytes(randomBytes(c.pages * G::kMain, 6), 32),
+                    b().putBytes(spareData, 32), kBothEcc), 0xE0);
+  const uint32_t mainOut = main ? guardedBuffer(c.pages * G::kMain, c.mainOff) : 0;
+  const uint32_t spareOut = spare ? guardedBuffer(c.pages * G::kSpare, c.spareOff) : 0;
+
+  TransferTimeline timeline(b());
+  EXPECT_EQ(read(kBlock, kPage, c.pages, mainOut, spareOut, c.area), 0);
+  const auto& events = timeline.events();
+
+  size_t lastWait = events.size();
+  for (size_t i = 0; i < events.size(); ++i)
+    if (events[i].kind == TransferTimeline::Kind::kWait) lastWait = i;
+  ASSERT_LT(lastWait, events.size()) << "no wait entered";
+  // The parts the read hands on: the caller's areas, and the spare that the
+  // ECC decode reads whatever the caller asked for.
+  std::vector<std::pair<const char*, TransferTimeline::Delivered>> parts;
+  if (main) parts.push_back({"main", timeline.main()});
+  if (spare || c.area >= kMainEcc) parts.push_back({"spare", timeline.spare()});
+  for (const auto& [which, delivered] : parts) {
+    const TransferTimeline::Delivered* part = &delivered;
+    ASSERT_NE(part->len, 0u) << which;
+    // The first read of the delivered bytes: their copy out, or the end of the read.
+    size_t readAt = events.size();
+    for (size_t i = lastWait; i < events.size(); ++i)
+      if (events[i].kind == TransferTimeline::Kind::kCopyOut && events[i].addr == part->addr) {
+        readAt = i;
+        break;
+      }
+    std::vector<uint32_t> missed;
+    for (uint32_t line = part->addr & ~31u; line < part->addr + part->len; line += 32) {
+      bool invalidated = false;
+      for (size_t i = lastWait + 1; i < readAt; ++i)
+        invalidated = invalidated || (events[i].kind == TransferTimeline::Kind::kInvalidate && events[i].addr == line);
+      if (!invalidated) missed.push_back(line);
+    }
+    EXPECT_TRUE(missed.empty()) << c.why << ": " << missed.size() << " " << which
+                                << " lines of the delivered buffer 0x" << std::hex << part->addr << "+0x"
+                                << part->len << " not invalidated between the waits and their first read, from 0x"
+                                << (missed.empty() ? 0 : missed.front());
+  }
+}
+
+const ReadInvalidateCase kReadInvalidateCases[] = {
+    {"MainIntoTheCallersBuffer", kMainEcc, 1, 0, 0, "the DMA delivers into the caller's buffer"},
+    {"MainBounced", kMainEcc, 1, 4, 0, "the DMA delivers into the bounce region"},
+    {"TwoPagesIntoTheCallersBuffer", kMainEcc, 2, 0, 0, "every line of a run of pages"},
+    {"BothBounced", kBothEcc, 1, 8, 16, "main and spare each into their bounce region"},
+    {"SpareRawIntoTheCallersBuffer", kSpareRaw, 1, 0, 0, "a raw spare read"},
+};
+INSTANTIATE_TEST_SUITE_P(Nand, ReadInvalidate, ::testing::ValuesIn(kReadInvalidateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- status words
 

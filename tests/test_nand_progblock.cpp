@@ -28,6 +28,7 @@ struct WriterCase {
   std::vector<PageFault> unreadable = {};   // read back uncorrectable
   std::vector<PageFault> failProgram = {};
   std::vector<PageFault> altered = {};      // hold other (valid) data when read back
+  uint32_t alteredByte = 100;               // the main byte that differs in an altered page
   std::vector<uint32_t> failErase = {};
   // Expected:
   int result = kStatusWord;
@@ -54,7 +55,7 @@ TEST_P(ImageWriter, PlacesTheImage) {
     for (const auto& f : c.altered) {
       if (f.block != blk || f.page != page || pageErased(blk, page)) continue;
       auto cellsNow = cells(blk, page);
-      cellsNow[100] ^= 0xFF;
+      cellsNow[c.alteredByte] ^= 0xFF;
       applyParity(cellsNow);
       setCells(blk, page, cellsNow);
     }
@@ -134,7 +135,17 @@ const WriterCase kWriterCases[] = {
      .progress = {43, 87, 100}, .dataBlocks = {10, 12, 13}, .eraseOnly = {14},
      .lines = {"\r\nSivoNonOS_NandRead ECC error", "\r\nread failed. <block 11, page 10>",
                "\r\nlate developed bad block found. <block 11>"}},
+    // The compare covers the whole page: a difference in the first sector,
+    // in a middle one and in the page's last byte each fails the check.
     {.name = "ReadBackMismatchMovesTheShare", .rawSize = 300000, .numBlks = 5, .altered = {{11, 10}},
+     .progress = {43, 87, 100}, .dataBlocks = {10, 12, 13}, .eraseOnly = {14},
+     .lines = {"\r\ncheck failed. <block 11, page 10>", "\r\nlate developed bad block found. <block 11>"}},
+    {.name = "ReadBackMismatchInSector2", .rawSize = 300000, .numBlks = 5, .altered = {{11, 10}},
+     .alteredByte = 2 * G::kSectorMain + 77,
+     .progress = {43, 87, 100}, .dataBlocks = {10, 12, 13}, .eraseOnly = {14},
+     .lines = {"\r\ncheck failed. <block 11, page 10>", "\r\nlate developed bad block found. <block 11>"}},
+    {.name = "ReadBackMismatchInTheLastByte", .rawSize = 300000, .numBlks = 5, .altered = {{11, 10}},
+     .alteredByte = G::kMain - 1,
      .progress = {43, 87, 100}, .dataBlocks = {10, 12, 13}, .eraseOnly = {14},
      .lines = {"\r\ncheck failed. <block 11, page 10>", "\r\nlate developed bad block found. <block 11>"}},
     {.name = "ProgramFailureMovesTheShare", .rawSize = 300000, .numBlks = 5, .failProgram = {{11, 10}},

@@ -4,6 +4,7 @@
 // the FAIL verdict, and every other carried image is programmed all the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -28,6 +29,16 @@ struct Refused {
   uint32_t region = 0;  // 0: the region the build would give the file
 };
 void PrintTo(const Refused& p, std::ostream* os) { *os << p.name; }
+
+// Where two byte strings first differ, for a failure message.
+std::string firstByteDiff(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want) {
+  size_t i = 0;
+  while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
+  if (i == got.size() && i == want.size()) return "identical";
+  if (i == got.size() || i == want.size())
+    return std::to_string(got.size()) + " bytes found, " + std::to_string(want.size()) + " wanted";
+  return "byte " + std::to_string(i) + ": " + std::to_string(got[i]) + ", want " + std::to_string(want[i]);
+}
 
 std::vector<uint8_t> withHeader(std::vector<uint8_t> file, const std::function<void(SIVO_IMG_HEADER&)>& edit) {
   SIVO_IMG_HEADER h = headerOf(file);
@@ -95,28 +106,52 @@ TEST_P(ProgRefused, MessageCodeAndNothingWrittenForIt) {
 INSTANTIATE_TEST_SUITE_P(Table, ProgRefused, ::testing::ValuesIn(kRefused),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Limits are inclusive: an image exactly at its limit is programmed.
+// Limits are inclusive: an image exactly at its limit is programmed. The
+// writer programs whole pages from the payload's start, so the bytes from the
+// payload's end to the end of its last page (a whole page for an empty
+// payload) are the region's zero fill, never what the next image carries.
 struct AtLimit {
   const char* name;
   const char* slot;
   size_t payload;
+  const char* next = nullptr;  // carried right after it, when set
+  const char* why = "";
 };
 void PrintTo(const AtLimit& p, std::ostream* os) { *os << p.name; }
 
 class ProgAtLimit : public ProgRun, public ::testing::WithParamInterface<AtLimit> {};
 
 TEST_P(ProgAtLimit, Programmed) {
+  const AtLimit& p = GetParam();
   pb.dropAll();
-  pb.carry(GetParam().slot, makeImage(GetParam().payload, 11));
+  const std::vector<uint8_t> file = makeImage(p.payload, 11);
+  pb.carry(p.slot, file);
+  if (p.next) pb.carry(p.next, makeImage(5000, 12));
   const std::vector<ExpectedImage> set = carriedSet();
   ASSERT_TRUE(runToEnd());
-  expectBlankChipRun(set);
+  expectBlankChipRun(set, p.why);
+
+  int id = -1;
+  for (const Slot& s : kSlots)
+    if (p.slot == std::string(s.name)) id = s.id;
+  ASSERT_GE(id, 0);
+  const uint32_t pages = std::max<uint32_t>(1, static_cast<uint32_t>((p.payload + G::kMain - 1) / G::kMain));
+  std::vector<uint8_t> want = payloadOf(file);
+  want.resize(pages * G::kMain, 0);
+  const Placement got = readImage(pb.chip(), kBlankLayout[id].start, kBlankLayout[id].count, pages * G::kMain);
+  EXPECT_TRUE(got.bytes == want) << p.why << ": the payload's pages differ from payload and zero fill ("
+                                 << firstByteDiff(got.bytes, want) << ")";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ProgAtLimit,
-                         ::testing::Values(AtLimit{"Bootstrap2048", "bst", 2048},
-                                           AtLimit{"BootloaderFillsItsPartition", "bld", 0x40000},
-                                           AtLimit{"EmptyPayload", "pba", 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgAtLimit,
+    ::testing::Values(AtLimit{"Bootstrap2048", "bst", 2048},
+                      AtLimit{"BootloaderFillsItsPartition", "bld", 0x40000},
+                      AtLimit{"EmptyPayload", "pba", 0},
+                      AtLimit{"EmptyPayloadBeforeTheSystemSoftware", "pba", 0, "sys",
+                              "an empty payload's page is zero fill, not the next image's header"},
+                      AtLimit{"ShortPayloadBeforeTheSystemSoftware", "pba", 100, "sys",
+                              "the rest of a short payload's page is zero fill"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,12 +1,14 @@
 // Flash faults during a whole run, armed exactly as boardsim's options arm
 // them: the writer reports the block, leaves it behind marked, and the image
 // goes on in the next usable block, so every image that could be written
-// reads back bit-exact from the cells.
+// reads back bit-exact from the cells; an image whose partition table entry
+// could not be written fails.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "prog_suite.h"
@@ -72,6 +74,52 @@ TEST_P(ProgFault, EveryWritableImageReadsBackExact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgFault, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The partition table or its meta record that cannot be written: every image
+// is written to its partition, but its description is not on flash, so each
+// image fails with the table step's code in the result record.
+struct TableFault {
+  const char* name;
+  std::vector<std::pair<const char*, const char*>> faults;  // boardsim options
+  const char* line;  // printed for each image
+  int code;
+  const char* why;
+};
+void PrintTo(const TableFault& p, std::ostream* os) { *os << p.name; }
+
+const TableFault kTableFaults[] = {
+    {"MetaPageNeverPrograms", {{"--fail-program", "1:2"}}, "set meta failed", 4,
+     "the meta record's page of the table block never programs"},
+    {"NoTableBlockTakesTheTable", {{"--fail-program", "1:0"}, {"--fail-program", "2:0"}}, "\r\nSet ptb failed", 3,
+     "both blocks of the table's partition fail the table's first page"},
+};
+
+class ProgTableFault : public ProgRun, public ::testing::WithParamInterface<TableFault> {};
+
+TEST_P(ProgTableFault, EveryImageFailsWithTheTableCode) {
+  const TableFault& p = GetParam();
+  for (const auto& [option, value] : p.faults) pb.fault(option, value);
+  std::vector<ExpectedImage> set = carriedSet();
+  ASSERT_FALSE(set.empty());
+  for (auto& img : set) img.code = p.code;
+
+  ASSERT_TRUE(runToEnd());
+  std::vector<std::string> lines;
+  for (const auto& img : set) {
+    lines.push_back(programLine(img.id));
+    lines.push_back(p.line);
+    lines.push_back(kFailed);
+  }
+  lines.push_back(kReportHeading);
+  for (const auto& img : set) lines.push_back(reportLine(img.id, false));
+  lines.push_back(kFail);
+  EXPECT_TRUE(consoleInOrder(lines)) << p.why;
+  expectRecord(set);
+  for (const auto& img : set) expectImageInRange(pb.chip(), partitionName(img.id), img.file, kBlankLayout[img.id]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProgTableFault, ::testing::ValuesIn(kTableFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

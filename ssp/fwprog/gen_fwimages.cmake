@@ -4,9 +4,10 @@
 #   cmake -DIMAGES_DIR=<dir> -DOUTPUT=<file.S> -P gen_fwimages.cmake
 #
 # Each image starts on a 2 KiB boundary. Its region (begin to end symbol) is
-# the 256-byte header plus the payload rounded up to whole 2 KiB pages, because
-# the image writer programs whole pages from the payload's start; at least 256
-# zero bytes follow every region, so nothing of the next image is ever read.
+# the 256-byte header plus the payload rounded up to whole 2 KiB pages, and at
+# least one page, because the image writer programs whole pages from the
+# payload's start, one page even for an empty payload; at least 256 zero bytes
+# follow every region, so nothing of the next image is ever read.
 # An image that is not carried has no bytes and both its symbols are 0.
 #
 # The image table is eighteen words in read-only data: the begin addresses,
@@ -37,8 +38,9 @@ foreach(name IN LISTS NAMES)
         # the comment changes this file, and so reassembles it, whenever an
         # image's bytes change, even within the same second at the same size.
         file(SHA256 "${file}" digest)
-        if(size LESS HEADER)
-            math(EXPR pad "${HEADER} - ${size}")
+        if(size LESS_EQUAL HEADER)
+            # No payload (or not even a whole header): one page of zero fill.
+            math(EXPR pad "${HEADER} + ${PAGE} - ${size}")
         else()
             math(EXPR pad "(${PAGE} - (${size} - ${HEADER}) % ${PAGE}) % ${PAGE}")
         endif()
