@@ -1030,8 +1030,11 @@ class Checker {
 
   // The media entries as bring-up laid them out from the table it began
   // with. A block's state then is what its markers said before the run,
-  // unless a fault in it may have changed it during the bring-up: such a
-  // block may be good, initial or late, and any of those layouts will do.
+  // with two kinds of exception. A late mark may have gone: the bad block
+  // table's copies may go to a late-bad block among the top ones, whose
+  // clean erase makes it good. And a fault in a block may have marked it
+  // during the bring-up, late or (failing twice) initial. Every layout
+  // those states allow will do.
   void checkMediaEntries(const SIVO_NAND_PART_META_s& m, const std::string& where) {
     MediaLayout stored;
     for (int i = 0; i < 5; ++i) {
@@ -1040,19 +1043,27 @@ class Checker {
       const std::string name = fwtest::metaName(m, 10 + i);
       if (name != kMediaName[i]) add(Kind::kRecords, "meta entry " + std::to_string(10 + i) + " named " + name + where);
     }
-    std::vector<uint32_t> unsure;
-    for (uint32_t blk : faulty_)
-      if (blk >= kFirmwareEnd && !chip_.isFactoryBad(blk)) unsure.push_back(blk);
-    if (unsure.size() > 6) return;
+    struct Unsure {
+      uint32_t block;
+      std::vector<int> states;
+    };
+    std::vector<Unsure> unsure;
+    size_t layouts = 1;
+    for (uint32_t blk = kFirmwareEnd; blk < G::kBlocks; ++blk) {
+      if (chip_.isFactoryBad(blk)) continue;
+      if (faulty_.count(blk)) unsure.push_back({blk, {0, 1, 2}});
+      else if (startMarks_[blk] == 2) unsure.push_back({blk, {0, 2}});
+      else continue;
+      layouts *= unsure.back().states.size();
+      if (layouts > 5000) return;  // too many to try
+    }
     std::vector<int> states = startMarks_;
     const MediaLayout before = mediaLayout(states);
-    size_t layouts = 1;
-    for (size_t i = 0; i < unsure.size(); ++i) layouts *= 3;
     for (size_t k = 0; k < layouts; ++k) {
       size_t x = k;
-      for (uint32_t blk : unsure) {
-        states[blk] = static_cast<int>(x % 3);
-        x /= 3;
+      for (const Unsure& u : unsure) {
+        states[u.block] = u.states[x % u.states.size()];
+        x /= u.states.size();
       }
       if (mediaLayout(states) == stored) return;
     }
