@@ -712,11 +712,12 @@ class Checker {
         for (const char* text : reasonsFor(c)) reason = reason || contains(sec->text, text);
         if (!reason) add(Kind::kReport, name + ": failed with -" + std::to_string(c) + " and no reason on the console");
       }
-      // The image's table update failed: its code says which write. The
+      // The image's table update failed: its code says which write, unless
+      // the kernel's device tree failed too, which makes it -1. The
       // hibernation erase that follows updates the table for itself.
       const std::string own = sec->text.substr(0, sec->text.find(kHibernationErase));
       for (const auto& [line, want] : {std::pair<const char*, uint32_t>{"Set ptb failed", 3}, {"set meta failed", 4}}) {
-        if (!contains(own, line) || c == want) continue;
+        if (!contains(own, line) || c == want || (c == 1 && treeMayFail(part))) continue;
         add(c == 0 ? Kind::kSilentCorruption : Kind::kReport,
             name + (c == 0 ? ": reported a success" : ": ended with code " + std::to_string(c)) + " after \"" + line +
                 "\", expected " + std::to_string(want));
@@ -725,6 +726,13 @@ class Checker {
     }
     const char* verdict = all_ok ? "- Program Terminated: SUCCESS -" : "- Program Terminated: FAIL -";
     if (!contains(con, verdict)) add(Kind::kReport, std::string("verdict missing: ") + verdict);
+  }
+
+  // The kernel's device tree goes to a block with a fault: its write may
+  // fail, and the kernel's result is then -1.
+  bool treeMayFail(int part) const {
+    const Placed* t = tree();
+    return part == kKernelPart && t && t->treeFound && faulty_.count(kPartStart[part] + kPartBlocks[part] - 1);
   }
 
   // Blocks of a range that carry no injected fault at all.
@@ -760,10 +768,8 @@ class Checker {
     if (c == 4 && cleanBlocks(kPartStart[kTablePart], kPartBlocks[kTablePart]) < kPartBlocks[kTablePart]) return;
     uint32_t count = kPartBlocks[part];
     const Placed* t = tree();
-    if (part == kKernelPart && t && t->treeFound) {
-      --count;  // the last block is the device tree's
-      if (c == 1 && faulty_.count(kPartStart[part] + count)) return;
-    }
+    if (part == kKernelPart && t && t->treeFound) --count;  // the last block is the device tree's
+    if (c == 1 && treeMayFail(part)) return;
     // A range whose last block fails its erase ends in a failure, even with
     // the image written.
     const std::set<uint32_t> failing_erase(s_.failErase.begin(), s_.failErase.end());
