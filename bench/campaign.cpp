@@ -554,7 +554,7 @@ bool contains(const std::string& text, const char* what) { return text.find(what
 const std::vector<const char*>& reasonsFor(uint32_t code) {
   static const std::map<uint32_t, std::vector<const char*>> kReasons = {
       {1, {"wrong magic!", "program failed. <block", "read failed. <block", "check failed. <block",
-           "erase failed. <block", "bad block found. <block"}},
+           "erase failed. <block", "bad block found. <block", "mark bad block failed. <block"}},
       {2, {"length is bigger", "Please reserve 1 block", "invalid image length!"}},
       {3, {" failed!", "Set ptb failed"}},
       {4, {"invalid version!", "set meta failed"}},
@@ -735,6 +735,13 @@ class Checker {
     return part == kKernelPart && t && t->treeFound && faulty_.count(kPartStart[part] + kPartBlocks[part] - 1);
   }
 
+  // A block of the range with a fault and no markers in its cells.
+  bool unmarkedFailure(uint32_t start, uint32_t count) const {
+    for (uint32_t blk = start; blk < start + count; ++blk)
+      if (faulty_.count(blk) && !chip_.isFactoryBad(blk) && fwtest::markerState(chip_, blk) == 0) return true;
+    return false;
+  }
+
   // Blocks of a range that carry no injected fault at all.
   uint32_t cleanBlocks(uint32_t start, uint32_t count) const {
     uint32_t n = 0;
@@ -770,6 +777,10 @@ class Checker {
     const Placed* t = tree();
     if (part == kKernelPart && t && t->treeFound) --count;  // the last block is the device tree's
     if (c == 1 && treeMayFail(part)) return;
+    // A block that failed without its markers reaching the cells may be
+    // recorded bad nowhere on flash, which fails the image even with the
+    // image written.
+    if (c == 1 && unmarkedFailure(kPartStart[part], count)) return;
     // A range whose last block fails its erase ends in a failure, even with
     // the image written.
     const std::set<uint32_t> failing_erase(s_.failErase.begin(), s_.failErase.end());
