@@ -1,10 +1,12 @@
 #include "campaign.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "SivoFwProg.h"
@@ -33,6 +35,15 @@ constexpr uint32_t kPartBlocks[10] = {1, 2, 2, 16, 256, 40, 384, 80, 480, 240};
 constexpr int kTablePart = 1, kKernelPart = 7, kHibernationPart = 9;
 // The bad block table's copies live among the top blocks.
 constexpr uint32_t kBbtWindow = 64;
+
+// The media partitions 10-14, laid out below the blocks the bad block table
+// keeps at the top, in blocks of their sizes (Storage2 has none), each with
+// its least reserve.
+constexpr uint32_t kFirmwareEnd = 1501;
+const char* const kMediaName[5] = {"Storage1", "Storage2", "Index for Video Recording", "User Settings",
+                                   "Calibration Data"};
+constexpr int kMediaBlocks[5] = {0, 0, 96, 2, 8};
+constexpr int kMediaMinRsv[5] = {24, 24, 24, 5, 5};
 
 const char* const kPartName[10] = {"Bootstrap",       "Partition Table",  "Bootloader",
                                    "SD Firmware Update Code", "System Software", "DSP uCode",
@@ -70,6 +81,63 @@ class Rng {
   uint64_t state_;
 };
 
+struct MediaLayout {
+  std::array<uint32_t, 5> start{}, num{};
+  bool operator==(const MediaLayout&) const = default;
+};
+
+// Zones of at most 1000 blocks, 24 spare blocks per 1000 in each, at least min_rsv.
+std::pair<int, int> mediaReserve(int blocks, int min_rsv) {
+  int zones = 1;
+  while (zones * 1000 < blocks) ++zones;
+  const int r = (blocks / zones * 24 + 999) / 1000;
+  return {zones, std::max(r, min_rsv)};
+}
+
+// The media layout bring-up computes from the blocks' states (0 good, 1
+// initial, 2 late): the table keeps the top blocks down to its second good
+// one; below them partitions 14, 13, 12 and 11 in turn, each its blocks plus
+// reserve, grown over the initial-bad blocks it covers; then partition 10 in
+// the gap down to the firmware partitions, ending below a multiple of its
+// zone count.
+MediaLayout mediaLayout(const std::vector<int>& state) {
+  MediaLayout l;
+  int kept = 2;
+  for (int i = 0; i < kept; ++i)
+    if (state[G::kBlocks - 1 - i] != 0) ++kept;
+  int end = static_cast<int>(G::kBlocks) - kept;
+  if (end <= static_cast<int>(kFirmwareEnd)) return l;
+  for (int m : {4, 3, 2, 1}) {
+    if (kMediaBlocks[m] > 0) {
+      const auto [zones, rsv] = mediaReserve(kMediaBlocks[m], kMediaMinRsv[m]);
+      int num = rsv * zones + kMediaBlocks[m];
+      for (int i = 0; i < num && end - 1 - i >= 0; ++i)
+        if (state[end - 1 - i] == 1) ++num;
+      l.num[m] = num;
+      end -= num;
+    }
+    l.start[m] = end;
+    if (end < static_cast<int>(kFirmwareEnd)) return l;
+  }
+  const int top = static_cast<int>(l.start[1]);
+  const int gap = top - static_cast<int>(kFirmwareEnd);
+  if (gap > 0) {
+    const auto [zones, rsv] = mediaReserve(gap, kMediaMinRsv[0]);
+    const int count = gap - top % zones;
+    if (rsv * zones < count) {
+      l.start[0] = kFirmwareEnd;
+      l.num[0] = count;
+    }
+  }
+  return l;
+}
+
+std::string describeMedia(const MediaLayout& l) {
+  std::string d;
+  for (int m = 0; m < 5; ++m) d += (m ? ", " : "") + std::to_string(l.start[m]) + "+" + std::to_string(l.num[m]);
+  return d;
+}
+
 const char* slotName(int slot) { return bench::kImageSlots[slot].name; }
 int slotPartition(int slot) { return bench::kImageSlots[slot].partition; }
 bool isTree(int slot) { return std::string(slotName(slot)) == "dtb"; }
@@ -97,6 +165,19 @@ uint32_t imageSize(Rng& r, int slot) {
     case 0: return kBlockBytes * r.range(1, limit / kBlockBytes);  // whole blocks
     case 1: return kBlockBytes * r.range(1, limit / kBlockBytes - 1) + r.range(1, 2);
     default: return r.range(1, limit);
+  }
+}
+
+// A kernel around the longest that leaves the partition's last block to the
+// device tree: 79 blocks (the longest), a little less, one byte more, or up
+// to a whole block more (the partition's size: refused all the same).
+uint32_t kernelAtReserve(Rng& r) {
+  const uint32_t longest = (kPartBlocks[kKernelPart] - 1) * kBlockBytes;
+  switch (r.pick({30, 25, 25, 20})) {
+    case 0: return longest;
+    case 1: return longest - r.range(1, kBlockBytes - 1);
+    case 2: return longest + 1;
+    default: return longest + r.range(2, kBlockBytes);
   }
 }
 
@@ -245,6 +326,17 @@ Scenario generate(uint64_t seed) {
   // Drawn apart, so that adding them left every earlier seed's scenario as it was.
   Rng more(seed ^ 0x5eed0f0a11ed0001ull);
   if (s.start == Start::kUsed && more.chance(30)) s.previousBudget = more.range(1'000'000, 30'000'000);
+  Rng wider(seed ^ 0x5eed0f0a11ed0002ull);
+  for (ImagePlan& img : s.images)
+    if (isKernel(img.slot) && wider.chance(30)) img.size = kernelAtReserve(wider);
+  const std::vector<uint32_t> written = dataBlocks(s.images);
+  for (size_t n = wider.pick({55, 30, 15}); n > 0; --n) {
+    const uint32_t block = pickBlock(wider, written, 50, 20, 15, 0, 5);
+    const uint32_t page = pickPage(wider, block);
+    // Half of them in the last sector, which a compare of part of the page misses.
+    const uint32_t offset = wider.chance(50) ? wider.range(3 * G::kSectorMain, G::kMain - 1) : wider.below(G::kMain);
+    s.alters.push_back({block, page, offset});
+  }
   return s;
 }
 
@@ -276,6 +368,9 @@ std::string describe(const Scenario& s) {
   for (const Flip& f : s.flips)
     d += "; flip " + std::to_string(f.block) + ":" + std::to_string(f.page) + ":" +
          std::to_string(f.sector) + ":" + std::to_string(f.nbits);
+  for (const Alter& a : s.alters)
+    d += "; alter-program " + std::to_string(a.block) + ":" + std::to_string(a.page) + ":" +
+         std::to_string(a.offset);
   return d;
 }
 
@@ -305,9 +400,10 @@ std::vector<uint8_t> treePayload(const ImagePlan& img) {
   return p;
 }
 
-// The image file with its damage, placed at the next free 2 KiB boundary of
-// the scratch RAM with zero fill up to the next page and a zero page after.
-Placed place(Board& b, const ImagePlan& img) {
+// The image file with its damage, placed at *at (a 2 KiB boundary in the
+// free RAM above the utility) with zero fill up to the next page and a zero
+// page after; *at moves past it.
+Placed place(Board& b, const ImagePlan& img, uint32_t* at) {
   Placed p;
   p.plan = img;
   p.name = slotName(img.slot);
@@ -335,8 +431,14 @@ Placed place(Board& b, const ImagePlan& img) {
   p.header = h;
   const uint32_t region = static_cast<uint32_t>((file.size() + G::kMain - 1) / G::kMain * G::kMain);
   file.resize(region + G::kMain, 0);
-  p.begin = b.putBytes(file, G::kMain);
+  if (*at + file.size() > Board::kResultAddr) {
+    std::fprintf(stderr, "campaign: the carried images overflow the free RAM\n");
+    std::abort();
+  }
+  b.writeBytes(*at, file.data(), file.size());
+  p.begin = *at;
   p.end = p.begin + region;
+  *at += static_cast<uint32_t>(file.size());
   p.treeFound = isTree(img.slot) && img.tree == Tree::kValid;
   return p;
 }
@@ -355,7 +457,10 @@ void patchTable(Board& b, const std::vector<Placed>& placed) {
 
 std::vector<Placed> placeAll(Board& b, const std::vector<ImagePlan>& images) {
   std::vector<Placed> placed;
-  for (const ImagePlan& img : images) placed.push_back(place(b, img));
+  // Between the utility's end and its result record: room for a kernel as
+  // long as its partition besides the other images.
+  uint32_t at = (b.sym("end") + 0xffff) & ~0xffffu;
+  for (const ImagePlan& img : images) placed.push_back(place(b, img, &at));
   patchTable(b, placed);
   return placed;
 }
@@ -449,7 +554,7 @@ bool contains(const std::string& text, const char* what) { return text.find(what
 const std::vector<const char*>& reasonsFor(uint32_t code) {
   static const std::map<uint32_t, std::vector<const char*>> kReasons = {
       {1, {"wrong magic!", "program failed. <block", "read failed. <block", "check failed. <block",
-           "erase failed. <block", "bad block found. <block"}},
+           "erase failed. <block", "bad block found. <block", "mark bad block failed. <block"}},
       {2, {"length is bigger", "Please reserve 1 block", "invalid image length!"}},
       {3, {" failed!", "Set ptb failed"}},
       {4, {"invalid version!", "set meta failed"}},
@@ -477,8 +582,10 @@ uint32_t damageCode(Damage d) {
 
 // The hibernation partition erased and its entry reset ("Done" after the
 // erase's opening line; the CRC check's line ends in " Done" as well).
+const char kHibernationErase[] = "\r\nerase Linux Hibernation Image ...";
+
 bool hibernationDone(const std::string& section) {
-  const size_t erase = section.find("\r\nerase Linux Hibernation Image ...");
+  const size_t erase = section.find(kHibernationErase);
   return erase != std::string::npos && section.find("Done", erase) != std::string::npos;
 }
 
@@ -496,9 +603,12 @@ bool tableWriteFailed(const std::string& console) {
 
 class Checker {
  public:
-  Checker(const Scenario& s, Board& b, const std::vector<Placed>& placed, Outcome* out)
-      : s_(s), b_(b), chip_(b.nandChip()), placed_(placed), out_(out) {
+  // start_marks: each block's state by its markers before the run.
+  Checker(const Scenario& s, Board& b, const std::vector<Placed>& placed, std::vector<int> start_marks,
+          Outcome* out)
+      : s_(s), b_(b), chip_(b.nandChip()), placed_(placed), startMarks_(std::move(start_marks)), out_(out) {
     for (const PageFault& f : s.failProgram) faulty_.insert(f.block);
+    for (const Alter& a : s.alters) faulty_.insert(a.block);
     for (uint32_t blk : s.failErase) faulty_.insert(blk);
     for (const Flip& f : s.flips)
       if (f.nbits > 6) faulty_.insert(f.block);
@@ -523,6 +633,7 @@ class Checker {
     out_->exitStatus = ok ? 0 : 1;
     checkReport();
     checkPartitions();
+    checkLeftovers();
     checkHibernation();
     const Bbt bbt = checkTable();
     checkRecords(bbt);
@@ -601,10 +712,34 @@ class Checker {
         for (const char* text : reasonsFor(c)) reason = reason || contains(sec->text, text);
         if (!reason) add(Kind::kReport, name + ": failed with -" + std::to_string(c) + " and no reason on the console");
       }
+      // The image's table update failed: its code says which write, unless
+      // the kernel's device tree failed too, which makes it -1. The
+      // hibernation erase that follows updates the table for itself.
+      const std::string own = sec->text.substr(0, sec->text.find(kHibernationErase));
+      for (const auto& [line, want] : {std::pair<const char*, uint32_t>{"Set ptb failed", 3}, {"set meta failed", 4}}) {
+        if (!contains(own, line) || c == want || (c == 1 && treeMayFail(part))) continue;
+        add(c == 0 ? Kind::kSilentCorruption : Kind::kReport,
+            name + (c == 0 ? ": reported a success" : ": ended with code " + std::to_string(c)) + " after \"" + line +
+                "\", expected " + std::to_string(want));
+      }
       checkOutcome(part, *img, c);
     }
     const char* verdict = all_ok ? "- Program Terminated: SUCCESS -" : "- Program Terminated: FAIL -";
     if (!contains(con, verdict)) add(Kind::kReport, std::string("verdict missing: ") + verdict);
+  }
+
+  // The kernel's device tree goes to a block with a fault: its write may
+  // fail, and the kernel's result is then -1.
+  bool treeMayFail(int part) const {
+    const Placed* t = tree();
+    return part == kKernelPart && t && t->treeFound && faulty_.count(kPartStart[part] + kPartBlocks[part] - 1);
+  }
+
+  // A block of the range with a fault and no markers in its cells.
+  bool unmarkedFailure(uint32_t start, uint32_t count) const {
+    for (uint32_t blk = start; blk < start + count; ++blk)
+      if (faulty_.count(blk) && !chip_.isFactoryBad(blk) && fwtest::markerState(chip_, blk) == 0) return true;
+    return false;
   }
 
   // Blocks of a range that carry no injected fault at all.
@@ -614,13 +749,24 @@ class Checker {
     return n;
   }
 
+  // The code an image's admission must end with, 0 when it is admitted: its
+  // header damage, else a kernel that leaves no block for the device tree.
+  static uint32_t admissionCode(int part, const Placed& img) {
+    if (const uint32_t c = damageCode(img.plan.damage)) return c;
+    if (part == kKernelPart && blocksOf(img.header.ImgLen) + 1 > kPartBlocks[kKernelPart]) return 2;
+    return 0;
+  }
+
   void checkOutcome(int part, const Placed& img, uint32_t c) {
     const std::string name = kPartName[part];
-    const uint32_t expected = damageCode(img.plan.damage);
+    const uint32_t expected = admissionCode(part, img);
     if (expected != 0) {
       if (c != expected)
-        add(Kind::kWrongOutcome, name + ": header damage " + damageName(img.plan.damage) + " gave code " +
-                                     std::to_string(c) + ", expected " + std::to_string(expected));
+        add(Kind::kWrongOutcome, name + ": " +
+                                     (img.plan.damage != Damage::kNone
+                                          ? std::string("header damage ") + damageName(img.plan.damage)
+                                          : "ImgLen " + std::to_string(img.header.ImgLen) + " leaving no block for the device tree") +
+                                     " gave code " + std::to_string(c) + ", expected " + std::to_string(expected));
       return;
     }
     if (c == 0) return;
@@ -629,10 +775,12 @@ class Checker {
     if (c == 4 && cleanBlocks(kPartStart[kTablePart], kPartBlocks[kTablePart]) < kPartBlocks[kTablePart]) return;
     uint32_t count = kPartBlocks[part];
     const Placed* t = tree();
-    if (part == kKernelPart && t && t->treeFound) {
-      --count;  // the last block is the device tree's
-      if (c == 1 && faulty_.count(kPartStart[part] + count)) return;
-    }
+    if (part == kKernelPart && t && t->treeFound) --count;  // the last block is the device tree's
+    if (c == 1 && treeMayFail(part)) return;
+    // A block that failed without its markers reaching the cells may be
+    // recorded bad nowhere on flash, which fails the image even with the
+    // image written.
+    if (c == 1 && unmarkedFailure(kPartStart[part], count)) return;
     // A range whose last block fails its erase ends in a failure, even with
     // the image written.
     const std::set<uint32_t> failing_erase(s_.failErase.begin(), s_.failErase.end());
@@ -833,7 +981,7 @@ class Checker {
       const Placed* img = part < 0 ? nullptr : imageFor(part);
       if (!img) continue;
       const uint32_t c = code(part);
-      const bool rejected = damageCode(img->plan.damage) != 0;
+      const bool rejected = admissionCode(part, *img) != 0;
       const bool table_failed = (!rejected && (c == 3 || c == 4)) || contains(sec.text, "Set ptb failed") ||
                                 contains(sec.text, "set meta failed") || contains(sec.text, "Unable to update PTB!");
       if (table_failed) {
@@ -892,6 +1040,84 @@ class Checker {
         add(Kind::kRecords, "meta entry " + std::to_string(part) + " is " + std::to_string(info.StartBlk) + "+" +
                                 std::to_string(info.NumBlks) + " " + name + where);
     }
+    checkMediaEntries(m, where);
+    checkErasedAfter(kPartName[kTablePart], kPartStart[kTablePart], kPartBlocks[kTablePart],
+                     fwtest::kMetaFirstPage + fwtest::kMetaPages, bbt);
+  }
+
+  // The media entries as bring-up laid them out from the table it began
+  // with. A block's state then is what its markers said before the run,
+  // with two kinds of exception. A late mark may have gone: the bad block
+  // table's copies may go to a late-bad block among the top ones, whose
+  // clean erase makes it good. And a fault in a block may have marked it
+  // during the bring-up, late or (failing twice) initial. Every layout
+  // those states allow will do.
+  void checkMediaEntries(const SIVO_NAND_PART_META_s& m, const std::string& where) {
+    MediaLayout stored;
+    for (int i = 0; i < 5; ++i) {
+      stored.start[i] = m.PartInfo[10 + i].StartBlk;
+      stored.num[i] = m.PartInfo[10 + i].NumBlks;
+      const std::string name = fwtest::metaName(m, 10 + i);
+      if (name != kMediaName[i]) add(Kind::kRecords, "meta entry " + std::to_string(10 + i) + " named " + name + where);
+    }
+    struct Unsure {
+      uint32_t block;
+      std::vector<int> states;
+    };
+    std::vector<Unsure> unsure;
+    size_t layouts = 1;
+    for (uint32_t blk = kFirmwareEnd; blk < G::kBlocks; ++blk) {
+      if (chip_.isFactoryBad(blk)) continue;
+      if (faulty_.count(blk)) unsure.push_back({blk, {0, 1, 2}});
+      else if (startMarks_[blk] == 2) unsure.push_back({blk, {0, 2}});
+      else continue;
+      layouts *= unsure.back().states.size();
+      if (layouts > 5000) return;  // too many to try
+    }
+    std::vector<int> states = startMarks_;
+    const MediaLayout before = mediaLayout(states);
+    for (size_t k = 0; k < layouts; ++k) {
+      size_t x = k;
+      for (const Unsure& u : unsure) {
+        states[u.block] = u.states[x % u.states.size()];
+        x /= u.states.size();
+      }
+      if (mediaLayout(states) == stored) return;
+    }
+    add(Kind::kRecords, "meta media entries 10-14 are " + describeMedia(stored) + ", the blocks' marks give " +
+                            describeMedia(before) + where);
+  }
+
+  // After its image the writer erases the rest of the range: every block
+  // past the one that took the last page holds nothing, unless the factory
+  // marked it, its erase fails, or it failed twice and is skipped as
+  // initial bad.
+  void checkErasedAfter(const std::string& name, uint32_t start, uint32_t count, uint32_t pages, const Bbt& bbt) {
+    const std::set<uint32_t> failing_erase(s_.failErase.begin(), s_.failErase.end());
+    uint32_t blk = start;
+    for (; blk < start + count && pages > 0; ++blk)
+      if (!blockBad(blk, &bbt)) pages -= std::min(pages, G::kPagesPerBlock);
+    for (; blk < start + count; ++blk) {
+      if (chip_.isFactoryBad(blk) || failing_erase.count(blk)) continue;
+      if (bbt.found && bbt.states[blk] == 1 && faulty_.count(blk)) continue;
+      if (fwtest::blockErased(chip_, blk)) continue;
+      add(Kind::kWrongOutcome, name + ": block " + std::to_string(blk) + ", past the block with the last page, is not erased");
+      return;
+    }
+  }
+
+  // Every range an image was written to: the image's pages, then erased blocks.
+  void checkLeftovers() {
+    const Bbt bbt = loadBbt();
+    for (int part = 0; part < 10; ++part) {
+      const Placed* img = imageFor(part);
+      if (!img || admissionCode(part, *img) != 0) continue;
+      const uint32_t c = code(part);
+      if (c != 0 && c != 3 && c != 4) continue;  // the write failed, or the table update after it
+      uint32_t count = kPartBlocks[part];
+      if (part == kKernelPart && tree() && tree()->treeFound) --count;
+      checkErasedAfter(kPartName[part], kPartStart[part], count, pagesOf(img->header.ImgLen), bbt);
+    }
   }
 
   static std::string hex(uint32_t v) {
@@ -904,6 +1130,7 @@ class Checker {
   Board& b_;
   NandChip& chip_;
   const std::vector<Placed>& placed_;
+  const std::vector<int> startMarks_;
   Outcome* out_;
   SIVO_FWPROG_RESULT_s result_{};
   std::set<uint32_t> faulty_;
@@ -943,13 +1170,17 @@ Outcome run(const Scenario& s, const Options& opt) {
   for (const PageFault& f : s.failProgram) chip.failProgram(f.block, f.page);
   for (uint32_t blk : s.failErase) chip.failErase(blk);
   for (const Flip& f : s.flips) chip.addFlips(f.block, f.page, f.sector, f.nbits);
+  for (const Alter& a : s.alters) chip.alterProgram(a.block, a.page, a.offset);
+
+  std::vector<int> start_marks(G::kBlocks);
+  for (uint32_t blk = 0; blk < G::kBlocks; ++blk) start_marks[blk] = fwtest::markerState(chip, blk);
 
   const board::RunResult r = b->runImage(opt.budget);
   if (opt.afterRun) opt.afterRun(*b);
   out.stop = r.describe();
   out.console = b->console();
   out.violations = b->violations();
-  Checker(s, *b, placed, &out).check(r);
+  Checker(s, *b, placed, std::move(start_marks), &out).check(r);
   return out;
 }
 

@@ -4,10 +4,12 @@
 //
 // A seed decides everything: how the chip starts (blank, left by an earlier
 // run of the utility, or holding garbage), the carried images (which ones,
-// their sizes, damaged headers and ImgLen values), factory-bad blocks,
-// program and erase failures and bit flips. The images are built on the host
-// and placed in RAM above the utility, and the utility's image table is
-// pointed at them, so one firmware build serves every seed.
+// their sizes, damaged headers and ImgLen values, kernels around the last
+// length that leaves the device tree its block), factory-bad blocks, program
+// and erase failures, programs that store other data as a valid codeword,
+// and bit flips. The images are built on the host and placed in RAM above
+// the utility, and the utility's image table is pointed at them, so one
+// firmware build serves every seed.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +57,11 @@ struct PageFault {
 struct Flip {
   uint32_t block, page, sector, nbits;
 };
+// A program of the page that stores main byte `offset` with one bit inverted
+// and the parity to match: it reads back clean, as other data.
+struct Alter {
+  uint32_t block, page, offset;
+};
 
 struct Scenario {
   uint64_t seed = 0;
@@ -67,6 +74,7 @@ struct Scenario {
   std::vector<PageFault> failProgram;
   std::vector<uint32_t> failErase;
   std::vector<Flip> flips;
+  std::vector<Alter> alters;
 };
 
 Scenario generate(uint64_t seed);

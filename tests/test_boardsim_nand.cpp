@@ -82,6 +82,8 @@ INSTANTIATE_TEST_SUITE_P(Table, NandUsage, ::testing::Values(
     UsageCase{"FailEraseEmpty", "--fail-erase ''" IMAGE},
     UsageCase{"FailEraseOverflow", "--fail-erase 99999999999999999999" IMAGE},
     UsageCase{"FailEraseFraction", "--fail-erase 1.5" IMAGE},
+    UsageCase{"AlterProgramByteInTheSpare", "--alter-program 1:2:2048" IMAGE},
+    UsageCase{"AlterProgramWithoutByte", "--alter-program 1:2" IMAGE},
     UsageCase{"FlipSectorPastThePage", "--flip 1:2:4:1" IMAGE},
     UsageCase{"FlipNoBits", "--flip 1:2:3:0" IMAGE},
     UsageCase{"FlipWithoutCount", "--flip 1:2:3" IMAGE},
@@ -100,7 +102,7 @@ TEST(NandOptions, BoundaryValuesAreAcceptedAndTheRunStarts) {
   const Exec e = runBoardsim(
       "--factory-bad 0,4095 --factory-bad 0x10 --fail-program 4095:63"
       " --fail-program 0:0 --fail-erase 0 --flip 4095:63:3:7 --flip 0:0:0:1"
-      " --dma-error 4095:63 --write-protect --dma-error 0:0"
+      " --dma-error 4095:63 --write-protect --dma-error 0:0 --alter-program 4095:63:2047"
       " --max-instructions 100" IMAGE " 2>&1");
   EXPECT_EQ(e.status, 2) << "the budget stops it; no usage error\n" << e.out;
 }
@@ -112,7 +114,8 @@ TEST(NandOptions, FaultsReachTheChip) {
   for (const auto& [opt, value] : std::vector<std::pair<const char*, const char*>>{
            {"--factory-bad", "4,0x20"}, {"--factory-bad", "7"}, {"--fail-program", "7:3"},
            {"--fail-program", "8:63"}, {"--fail-erase", "9"}, {"--flip", "2:1:3:7"},
-           {"--flip", "2:1:0:2"}, {"--dma-error", "3:4"}, {"--write-protect", nullptr}}) {
+           {"--flip", "2:1:0:2"}, {"--dma-error", "3:4"}, {"--alter-program", "11:5:2047"},
+           {"--write-protect", nullptr}}) {
     ASSERT_TRUE(faults.add(opt, value, &err)) << opt << " " << (value ? value : "") << ": " << err;
   }
   board::Board b;
@@ -147,6 +150,11 @@ TEST(NandOptions, FaultsReachTheChip) {
   chip.read(2, 1, out.data(), true, &ecc);
   EXPECT_EQ(ecc.failedSectorMask, 1u << 3) << "7 flips in sector 3";
   EXPECT_EQ(ecc.correctedSectorMask, 1u << 0) << "2 flips in sector 0";
+
+  ASSERT_EQ(chip.program(11, 5, data.data(), true), board::NandStatus::kOk);
+  chip.read(11, 5, out.data(), true, &ecc);
+  EXPECT_FALSE(ecc.corrected || ecc.uncorrectable);
+  EXPECT_EQ(out[2047], 0x5B) << "main byte 2047 stored with its lowest bit inverted";
   // Driving the chip straight at its faults breaks its rules on purpose:
   // block 7 is factory-bad, and page 1 of block 2 takes a non-0xFF marker byte.
   EXPECT_EQ(chip.violations().size(), 2u);

@@ -13,7 +13,9 @@
 #include "SivoNandPtb.h"
 #include "board.h"
 #include "campaign.h"
+#include "flash_records.h"
 #include "nand_chip.h"
+#include "uart.h"
 
 namespace {
 
@@ -45,6 +47,17 @@ const SeedCase kSeeds[] = {
     {"GarbageChipMetaUnreadable", 158, "the meta record cannot be read: the hibernation partition stays"},
     {"MarkerPageOfTableBlockFails", 965,
      "block 1 never erases and its first marker page never programs; a kernel with a huge ImgLen"},
+    {"KernelLongestWithTree", 861,
+     "a kernel of exactly 79 blocks with its device tree: the longest that leaves the tree its block"},
+    {"KernelOneByteOverTheReserve", 2924, "a kernel one byte over 79 blocks: refused with -2, the flash untouched"},
+    {"KernelIntoTheLastBlockWithoutTree", 93,
+     "a kernel reaching into its partition's last block and no valid tree: refused all the same"},
+    {"ImagePageStoresAnotherCodeword", 1245,
+     "a page of the SD update reads back clean with other data in its last sector: only the compare finds it"},
+    {"MetaPageStoresAnotherCodeword", 96,
+     "the meta page always reads back as other data: every table update ends in \"set meta failed\" and -4"},
+    {"TablePageStoresAnotherCodeword", 2301,
+     "page 1 of block 1 always reads back as other data: each table write fails there and goes to block 2"},
     {"DrawnAtRandomA", 991329727050, "a seed drawn at random, no corner in mind"},
     {"DrawnAtRandomB", 800058263573, "a seed drawn at random, no corner in mind"},
     {"DrawnAtRandomC", 135127512822, "a seed drawn at random, no corner in mind"},
@@ -105,6 +118,8 @@ campaign::Scenario cleanRun() {
 }
 
 constexpr uint32_t kSysFirst = 21, kFactoryBad = 22, kTableBlock = 1, kMainCopy = NandGeometry::kBlocks - 1;
+// The system software takes blocks 21, 23 and 24; the rest of its range is erased.
+constexpr uint32_t kSysLeftover = 25;
 
 std::vector<uint8_t> cells(board::Board& b, uint32_t block, uint32_t page) {
   std::vector<uint8_t> c(NandGeometry::kPageBytes);
@@ -118,6 +133,18 @@ void rewrite(board::Board& b, uint32_t block, std::vector<std::vector<uint8_t>> 
   board::NandChip& chip = b.nandChip();
   chip.erase(block);
   for (uint32_t p = 0; p < pages.size(); ++p) chip.program(block, p, pages[p].data(), true);
+}
+
+// The console as if the run had printed `line` just before the bootloader's outcome line.
+void printedInBootloader(board::Board& b, const std::string& line) {
+  std::string text = b.console();
+  const size_t section = text.find("Bootloader code found");
+  const size_t outcome = text.find("\r\nprogram ok", section);
+  ASSERT_NE(outcome, std::string::npos) << text;
+  text.insert(outcome, line);
+  board::Uart& uart = b.uart();
+  uart.clearOutput();
+  for (char c : text) uart.write(board::Uart::kRbrThr, static_cast<uint8_t>(c));
 }
 
 struct Spoil {
@@ -167,6 +194,25 @@ const Spoil kSpoils[] = {
        for (uint32_t p = 0; p < 3; ++p) pages.push_back(cells(b, kTableBlock, p));
        pages[2][offsetof(SIVO_NAND_PART_META_s, Magic)] ^= 0x01;
        rewrite(b, kTableBlock, pages);
+     },
+     campaign::Kind::kRecords},
+    {"TableWriteFailureReportedAsSuccess",
+     [](board::Board& b) { printedInBootloader(b, "\r\nSet ptb failed"); }, campaign::Kind::kSilentCorruption},
+    {"LeftoverBlockNotErased",
+     [](board::Board& b) {
+       std::vector<uint8_t> page(NandGeometry::kPageBytes, 0xFF);
+       page[0] = 0x00;
+       b.nandChip().program(kSysLeftover, 0, page.data(), true);
+     },
+     campaign::Kind::kWrongOutcome},
+    {"MetaMediaEntryOffTheLayout",
+     [](board::Board& b) {
+       board::NandChip& chip = b.nandChip();
+       const SIVO_NAND_PART_TABLE_s t = fwtest::decodePartTable(chip, kTableBlock);
+       SIVO_NAND_PART_META_s m = fwtest::decodeMeta(chip, kTableBlock);
+       m.PartInfo[12].StartBlk += 1;  // the video index one block up, with a CRC to match
+       m.Crc32 = fwtest::metaCrc(m);
+       fwtest::writeTableBlock(chip, kTableBlock, t, m);
      },
      campaign::Kind::kRecords},
     {"ResultCodeWithoutReason",

@@ -432,6 +432,51 @@ TEST_P(NandChipFailErase, FailStatusAndBlockLeftAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Persistence, NandChipFailErase, ::testing::Bool(), persistenceName);
 
+// A program that stores another codeword: it reports success, and every
+// read decodes clean and delivers the altered byte. Only ECC programs fire it.
+struct AlterCase {
+  const char* name;
+  uint32_t offset;
+  bool once;
+};
+void PrintTo(const AlterCase& c, std::ostream* os) { *os << c.name; }
+
+class NandChipAlterProgram : public NandChipTest, public ::testing::WithParamInterface<AlterCase> {};
+
+TEST_P(NandChipAlterProgram, ReadsBackCleanAsOtherData) {
+  const AlterCase& tc = GetParam();
+  chip.alterProgram(33, 6, tc.offset, tc.once);
+  Page data = randomPage(13);
+  std::fill(data.begin() + G::kMain, data.end(), 0xFF);
+  Page altered = data;
+  altered[tc.offset] ^= 0x01;
+
+  EXPECT_EQ(chip.program(33, 6, data.data(), false), NandStatus::kOk);
+  EXPECT_EQ(rawPage(chip, 33, 6), data) << "a raw program stores what it is given";
+  chip.erase(33);
+
+  EXPECT_EQ(chip.program(33, 6, data.data(), true), NandStatus::kOk);
+  EXPECT_EQ(rawPage(chip, 33, 6), withParity(altered)) << "a codeword of the altered data";
+  Page out;
+  EccOutcome ecc;
+  chip.read(33, 6, out.data(), true, &ecc);
+  EXPECT_FALSE(ecc.corrected);
+  EXPECT_FALSE(ecc.uncorrectable);
+  EXPECT_TRUE(std::equal(out.begin(), out.begin() + G::kMain, altered.begin()));
+  EXPECT_NE(out[tc.offset], data[tc.offset]);
+
+  EXPECT_EQ(chip.program(33, 7, data.data(), true), NandStatus::kOk);
+  EXPECT_EQ(rawPage(chip, 33, 7), withParity(data)) << "other page";
+  chip.erase(33);
+  EXPECT_EQ(chip.program(33, 6, data.data(), true), NandStatus::kOk);
+  EXPECT_EQ(rawPage(chip, 33, 6), withParity(tc.once ? data : altered));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NandChipAlterProgram, ::testing::Values(
+    AlterCase{"FirstByteEveryTime", 0, false},
+    AlterCase{"LastByteOfTheLastSectorOnce", G::kMain - 1, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(NandChipTest, WriteProtectRefusesProgramAndEraseButNotRead) {
   const Page data = randomPage(13);
   chip.program(50, 2, data.data(), false);

@@ -1,6 +1,7 @@
 // NAND array model: sparse cells, AND-programming, block erase, per-sector
 // BCH, the faults tests inject (factory-bad blocks, failing program or erase,
-// weak pages, chosen bit flips, write protection), and the rules software
+// programs that store another codeword, weak pages, chosen bit flips, write
+// protection), and the rules software
 // must keep (factory-bad blocks untouched, no factory markers written, the
 // partial-program limit).
 #include "nand_chip.h"
@@ -192,6 +193,7 @@ uint32_t NandChip::program(uint32_t block, uint32_t page, const uint8_t in[G::kP
     }
   }
   if (ecc) {
+    applyAlter(block, page, data);
     for (uint32_t s = 0; s < G::kSectors; ++s) {
       uint8_t code[kSectorCodeBytes];
       for (uint32_t i = 0; i < kSectorCodeBytes; ++i) code[i] = data[sectorByte(s, i)];
@@ -277,6 +279,18 @@ void NandChip::flipBits(uint32_t block, uint32_t page, uint32_t offset, uint8_t 
     return;
   }
   bitFlips_[key] = BitFlip{mask, once};
+}
+
+void NandChip::alterProgram(uint32_t block, uint32_t page, uint32_t offset, bool once) {
+  alterProgram_[{block, page}] = Alter{offset % G::kMain, once};
+}
+
+// Before the parity is computed, so that what is stored is a codeword.
+void NandChip::applyAlter(uint32_t block, uint32_t page, uint8_t* data) {
+  auto it = alterProgram_.find({block, page});
+  if (it == alterProgram_.end()) return;
+  data[it->second.offset] ^= 0x01;
+  if (it->second.once) alterProgram_.erase(it);
 }
 
 void NandChip::failProgram(uint32_t block, uint32_t page, bool once) {

@@ -119,6 +119,14 @@ class NandChip {
   // survives erase and program; a later call for the same byte replaces the
   // earlier one, mask 0 removes it.
   void flipBits(uint32_t block, uint32_t page, uint32_t offset, uint8_t mask, bool once = false);
+  // A program of the page with ECC stores other data than it was given:
+  // main byte `offset` (0-2047) with its lowest bit inverted, the parity
+  // computed over what is stored. The page then reads back as another valid
+  // codeword, without a correction, and the status says success: only a
+  // compare with the data meant for it tells. Programs without ECC store
+  // what they are given. A later call for the same page replaces the
+  // earlier one.
+  void alterProgram(uint32_t block, uint32_t page, uint32_t offset, bool once = false);
   void setWriteProtect(bool on) { writeProtect_ = on; }
   // Factory-bad: the cells carried a factory marker when the run started
   // (markFactoryBad, a loaded dump, a raw set-up write). Program and erase
@@ -159,6 +167,11 @@ class NandChip {
   };
   using ByteKey = std::tuple<uint32_t, uint32_t, uint32_t>;
 
+  struct Alter {
+    uint32_t offset;
+    bool once;
+  };
+
   bool addressValid(const char* what, uint32_t block, uint32_t page);
   uint8_t* blockCells(uint32_t block);  // allocates on first use
   const uint8_t* pageCells(uint32_t block, uint32_t page) const;  // null if erased
@@ -168,6 +181,7 @@ class NandChip {
   void checkProgram(uint32_t block, uint32_t page, const uint8_t* data);
   bool takeFault(std::map<PageKey, bool>& faults, PageKey key);
   void applyFlips(uint32_t block, uint32_t page, uint8_t* bytes);
+  void applyAlter(uint32_t block, uint32_t page, uint8_t* data);
   void decodeSectors(uint8_t* bytes, EccOutcome* outcome) const;
   uint32_t record(NandOp op, uint32_t block, uint32_t page, int area, uint32_t status,
                   bool ecc = false, int data_areas = NandArea::kNone);
@@ -178,6 +192,7 @@ class NandChip {
   std::map<PageKey, bool> failErase_;    // keyed (block, 0)
   std::map<SectorKey, Flip> flips_;
   std::map<ByteKey, BitFlip> bitFlips_;
+  std::map<PageKey, Alter> alterProgram_;
   std::vector<uint8_t> programs_;  // per page: programs since its block's erase
   bool writeProtect_ = false;
   std::vector<NandLogEntry> log_;

@@ -80,13 +80,15 @@ bool parseFields(const std::string& option, const std::string& value, const std:
 const Field kBlock{"block", 0, G::kBlocks};
 const Field kPage{"page", 0, G::kPagesPerBlock};
 const Field kSector{"sector", 0, G::kSectors};
+const Field kMainByte{"main byte", 0, G::kMain};
 const Field kFlips{"flip count", 1, NandChip::kMaxFlips + 1};
 
 }  // namespace
 
 bool NandFaultList::isOption(const std::string& option) {
   return option == "--factory-bad" || option == "--fail-program" || option == "--fail-erase" ||
-         option == "--flip" || option == "--dma-error" || option == "--write-protect";
+         option == "--alter-program" || option == "--flip" || option == "--dma-error" ||
+         option == "--write-protect";
 }
 
 bool NandFaultList::takesValue(const std::string& option) { return option != "--write-protect"; }
@@ -115,6 +117,9 @@ bool NandFaultList::add(const std::string& option, const char* value, std::strin
   } else if (option == "--fail-erase") {
     if (!parseFields(option, text, "B", {kBlock}, &f, err)) return false;
     fail_erase_.push_back(f[0]);
+  } else if (option == "--alter-program") {
+    if (!parseFields(option, text, "B:P:O", {kBlock, kPage, kMainByte}, &f, err)) return false;
+    alter_program_.push_back({f[0], f[1], f[2]});
   } else if (option == "--flip") {
     if (!parseFields(option, text, "B:P:S:N", {kBlock, kPage, kSector, kFlips}, &f, err)) {
       return false;
@@ -134,6 +139,7 @@ void NandFaultList::apply(NandChip& chip) const {
   for (uint32_t b : factory_bad_) chip.markFactoryBad(b);
   for (const auto& p : fail_program_) chip.failProgram(p.block, p.page);
   for (uint32_t b : fail_erase_) chip.failErase(b);
+  for (const auto& a : alter_program_) chip.alterProgram(a.block, a.page, a.offset);
   for (const auto& f : flips_) chip.addFlips(f.block, f.page, f.sector, f.nbits);
 }
 

@@ -3,6 +3,9 @@
 //   --factory-bad B[,B...]   blocks carrying factory bad-block markers
 //   --fail-program B:P       program of page P of block B fails
 //   --fail-erase B           erase of block B fails
+//   --alter-program B:P:O    program of page P of block B stores main byte O with
+//                            one bit inverted and parity to match: it reads back
+//                            clean, as other data
 //   --flip B:P:S:N           N bit flips in sector S of page P of block B on every read
 //   --dma-error B:P          every transfer that moves page P of block B ends in a DMA error
 //   --write-protect          the write-protect line held: programs and erases are refused
@@ -27,6 +30,9 @@ class NandFaultList {
   struct Flip {
     uint32_t block, page, sector, nbits;
   };
+  struct Alter {
+    uint32_t block, page, offset;
+  };
 
   // True for the option names above.
   static bool isOption(const std::string& option);
@@ -43,6 +49,7 @@ class NandFaultList {
   const std::vector<uint32_t>& factoryBad() const { return factory_bad_; }
   const std::vector<PageFault>& failProgram() const { return fail_program_; }
   const std::vector<uint32_t>& failErase() const { return fail_erase_; }
+  const std::vector<Alter>& alterProgram() const { return alter_program_; }
   const std::vector<Flip>& flips() const { return flips_; }
   const std::vector<PageFault>& dmaErrors() const { return dma_errors_; }
   bool writeProtect() const { return write_protect_; }
@@ -51,6 +58,7 @@ class NandFaultList {
   std::vector<uint32_t> factory_bad_;
   std::vector<PageFault> fail_program_;
   std::vector<uint32_t> fail_erase_;
+  std::vector<Alter> alter_program_;
   std::vector<Flip> flips_;
   std::vector<PageFault> dma_errors_;
   bool write_protect_ = false;

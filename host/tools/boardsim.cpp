@@ -46,6 +46,8 @@ void usage(FILE* out) {
       "  --factory-bad B[,B...]    mark blocks factory-bad before the run\n"
       "  --fail-program B:P        program of page P of block B fails\n"
       "  --fail-erase B            erase of block B fails\n"
+      "  --alter-program B:P:O     program of page P of block B stores main byte O with one bit\n"
+      "                            inverted and its parity to match (it reads back clean)\n"
       "  --flip B:P:S:N            N bit flips in sector S of page P of block B on every read\n"
       "                            (B < 4096, P < 64, S < 4, N > 0; each option may repeat)\n"
       "  --dma-error B:P           every transfer that moves page P of block B ends in a DMA error\n"
