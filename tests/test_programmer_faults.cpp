@@ -1,7 +1,8 @@
 // Flash faults during a whole run, armed exactly as boardsim's options arm
 // them: the writer reports the block, leaves it behind marked, and the image
 // goes on in the next usable block, so every image that could be written
-// reads back bit-exact from the cells.
+// reads back bit-exact from the cells. Marker programs that keep failing stay
+// within the chip's limit.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -72,6 +73,108 @@ TEST_P(ProgFault, EveryWritableImageReadsBackExact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgFault, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+using namespace progtest;
+using board::NandArea;
+using board::NandLogEntry;
+using board::NandOp;
+using board::NandStatus;
+
+// Options in boardsim's syntax, in the order given.
+using FaultOptions = std::vector<std::pair<std::string, std::string>>;
+
+void armAll(ProgBoard& pb, const FaultOptions& faults) {
+  for (const auto& [option, value] : faults) pb.fault(option, value);
+}
+
+size_t occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+// Marker programs that fail. A page takes four programs between erases, and a
+// block whose erase keeps failing is marked at every table write: its
+// markers are programmed at most once until the block erases clean, however
+// many other blocks' marker programs fail meanwhile, and are tried again
+// after every clean erase.
+
+// A block whose erase and first marker page fail, as the options name them.
+void failEraseAndMarkers(FaultOptions* f, uint32_t first, uint32_t last) {
+  for (uint32_t b = first; b <= last; ++b) {
+    f->push_back({"--fail-erase", std::to_string(b)});
+    f->push_back({"--fail-program", std::to_string(b) + ":2"});
+  }
+}
+
+FaultOptions manyFailingMarkerBlocks() {
+  FaultOptions f;
+  failEraseAndMarkers(&f, 2, 3);
+  for (const auto& [first, last] : std::vector<std::pair<uint32_t, uint32_t>>{
+           {5, 19}, {21, 36}, {277, 292}, {317, 332}, {1261, 1276}})
+    failEraseAndMarkers(&f, first, last);
+  return f;
+}
+
+struct MarkerRetry {
+  const char* name;
+  FaultOptions faults;
+  uint32_t block;                 // the block whose marker programs are followed
+  size_t beforeFirstCleanErase;   // marker programs of it before its first clean erase
+  size_t minCleanErases;          // clean erases of it the run must see
+  size_t otherBlocksFailing;      // other blocks whose marker programs fail, at least
+};
+void PrintTo(const MarkerRetry& p, std::ostream* os) { *os << p.name; }
+
+class ProgMarkerRetry : public ProgRun, public ::testing::WithParamInterface<MarkerRetry> {};
+
+// A marker program: the raw program of a spare that starts at page 2 of the block.
+bool isMarkerProgram(const NandLogEntry& e, uint32_t block) {
+  return e.op == NandOp::Program && e.block == block && e.page == 2 && !e.ecc && e.dataAreas == NandArea::kSpare;
+}
+
+TEST_P(ProgMarkerRetry, OnePerCleanErase) {
+  const MarkerRetry& p = GetParam();
+  armAll(pb, p.faults);
+  ASSERT_TRUE(runToEnd());
+
+  // The block's marker programs between its clean erases, from the chip's log.
+  std::vector<size_t> perInterval{0};
+  for (const NandLogEntry& e : pb.chip().log()) {
+    if (e.op == NandOp::Erase && e.block == p.block && e.status == NandStatus::kOk) perInterval.push_back(0);
+    if (isMarkerProgram(e, p.block)) ++perInterval.back();
+  }
+  ASSERT_GE(perInterval.size() - 1, p.minCleanErases);
+  EXPECT_EQ(perInterval[0], p.beforeFirstCleanErase);
+  for (size_t i = 1; i < perInterval.size(); ++i)
+    EXPECT_EQ(perInterval[i], 1u) << "marker programs after clean erase " << i << " of block " << p.block;
+
+  // Every attempt fails and says so.
+  size_t attempts = 0;
+  for (size_t n : perInterval) attempts += n;
+  const std::string own = "Program failed. <block " + std::to_string(p.block) + ", page 2, pages 2>.";
+  EXPECT_EQ(occurrences(pb.console(), own), attempts);
+  EXPECT_GE(occurrences(pb.console(), ", page 2, pages 2>.") - attempts, p.otherBlocksFailing);
+}
+
+const MarkerRetry kMarkerRetries[] = {
+    // Block 2 (the table partition's second block) never erases: it is
+    // marked at every table write, while the marker programs of 80 other
+    // blocks, in the way of every image and of the hibernation erase, fail.
+    {"ManyOtherBlocksMarkersFail", manyFailingMarkerBlocks(), 2, 1, 0, 80},
+    // The meta record's page never programs: block 1 erases clean before
+    // every table write, fails again at the meta record, and its markers are
+    // tried each time.
+    {"MetaPageOfBlankChip", {{"--fail-program", "1:2"}}, 1, 0, 2, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ProgMarkerRetry, ::testing::ValuesIn(kMarkerRetries),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
