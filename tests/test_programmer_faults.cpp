@@ -2,7 +2,8 @@
 // them: the writer reports the block, leaves it behind marked, and the image
 // goes on in the next usable block, so every image that could be written
 // reads back bit-exact from the cells. Marker programs that keep failing stay
-// within the chip's limit.
+// within the chip's limit, and an image whose failed block the flash records
+// nowhere is reported failed.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -175,6 +176,141 @@ const MarkerRetry kMarkerRetries[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgMarkerRetry, ::testing::ValuesIn(kMarkerRetries),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A block that fails while the system software is written, on a used chip.
+// A reader skips a bad block only by what the flash holds: the block's
+// markers, or a bad block table copy. The image is reported written exactly
+// when a reader finds it whole.
+
+// A table copy a reader would take: the pattern in page 0 of its block, and
+// the block not marked bad by its own markers.
+std::optional<nandtest::TableCopy> usableCopy(const NandChip& chip, uint32_t block,
+                                               const std::vector<uint8_t>& pattern) {
+  const nandtest::TableCopy c = readBbtCopy(chip, block);
+  if (!carriesPattern(c, pattern) || markedBad(chip, block)) return std::nullopt;
+  return c;
+}
+
+// The table a reader takes: the main copy, else the mirror, where the runs put them.
+std::optional<nandtest::TableCopy> readerTable(const NandChip& chip) {
+  if (auto main = usableCopy(chip, G::kBlocks - 1, nandtest::kMainPattern)) return main;
+  return usableCopy(chip, G::kBlocks - 2, nandtest::kMirrorPattern);
+}
+
+// The image as a reader finds it: the blocks of the range in order, skipping
+// those that their markers or the reader's table hold as bad.
+std::vector<uint8_t> readSkippingBad(const NandChip& chip, Range r, uint32_t len) {
+  const std::optional<nandtest::TableCopy> table = readerTable(chip);
+  std::vector<uint8_t> out;
+  const uint32_t per_block = G::kMain * G::kPagesPerBlock;
+  for (uint32_t block = r.start; block < r.start + r.count && out.size() < len; ++block) {
+    if (markedBad(chip, block) || (table && table->state(block) != 0)) continue;
+    const std::vector<uint8_t> part =
+        mainBytes(chip, block, 0, std::min<uint32_t>(per_block, len - static_cast<uint32_t>(out.size())));
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  return out;
+}
+
+// The partition table as a reader finds it: in the first block of its
+// partition that neither its markers nor the reader's table hold as bad, its
+// pages readable through the ECC and the table's magic in place.
+bool partitionTableWhole(const NandChip& chip) {
+  const std::optional<nandtest::TableCopy> table = readerTable(chip);
+  const Range r = kBlankLayout[1];
+  for (uint32_t block = r.start; block < r.start + r.count; ++block) {
+    if (markedBad(chip, block) || (table && table->state(block) != 0)) continue;
+    for (uint32_t page = fwtest::kPtbFirstPage; page < fwtest::kPtbFirstPage + fwtest::kPtbPages; ++page) {
+      std::vector<uint8_t> cells = pageCells(chip, block, page), coded = cells;
+      fwtest::applyParity(coded);
+      if (cells != coded) return false;
+    }
+    return fwtest::decodePartTable(chip, block).Param.Magic == SIVO_NAND_PTB_MAGIC;
+  }
+  return false;
+}
+
+enum class Reads { kSystemSoftware, kPartitionTable };
+enum class Fails { kNone, kSystemSoftware, kEveryImage };
+
+struct Unrecorded {
+  const char* name;
+  FaultOptions faults;
+  uint32_t block;     // the block that fails
+  bool markers;       // it carries its own markers
+  bool table;         // a usable table copy holds it as bad
+  Reads reads;        // what a reader must find whole when the run succeeds
+  Fails fails;        // the images reported failed
+  uint32_t code;      // with this result code
+  const char* reason; // the line that gives the failure's reason, or ""
+};
+void PrintTo(const Unrecorded& p, std::ostream* os) { *os << p.name; }
+
+class ProgUnrecordedBlock : public ProgRun, public ::testing::WithParamInterface<Unrecorded> {};
+
+TEST_P(ProgUnrecordedBlock, ReportedWrittenOnlyWhenAReaderFindsItWhole) {
+  const Unrecorded& p = GetParam();
+  ASSERT_TRUE(runToEnd()) << "the first run, which leaves a used chip";
+  pb.powerCycle();
+  armAll(pb, p.faults);
+  ASSERT_TRUE(runToEnd());
+
+  const NandChip& chip = pb.chip();
+  EXPECT_EQ(markedBad(chip, p.block), p.markers);
+  const std::optional<nandtest::TableCopy> table = readerTable(chip);
+  EXPECT_EQ(table && table->state(p.block) != 0, p.table);
+
+  bool whole = false;
+  if (p.reads == Reads::kSystemSoftware) {
+    const std::vector<uint8_t> payload = payloadOf(pb.carried("sys"));
+    whole = readSkippingBad(chip, kBlankLayout[4], static_cast<uint32_t>(payload.size())) == payload;
+  } else {
+    whole = partitionTableWhole(chip);
+  }
+  EXPECT_EQ(whole, p.fails == Fails::kNone) << "a reader finds it " << (whole ? "whole" : "broken");
+
+  EXPECT_NE(pb.console().find("\r\nmark bad block failed. <block " + std::to_string(p.block) + ">..."),
+            std::string::npos);
+  if (*p.reason) {
+    EXPECT_NE(pb.console().find(p.reason), std::string::npos) << p.reason;
+  }
+  for (const ExpectedImage& img : carriedSet()) {
+    const bool failed = p.fails == Fails::kEveryImage || (p.fails == Fails::kSystemSoftware && img.id == 4);
+    EXPECT_EQ(pb.result().Flag[img.id] >> 24, failed ? p.code : 0u) << "result code of partition " << img.id;
+  }
+  EXPECT_NE(pb.console().find(p.fails == Fails::kNone ? kSuccess : kFail), std::string::npos);
+}
+
+const FaultOptions kBothCopiesFail = {{"--fail-program", "4094:0"}, {"--fail-program", "4095:0"}};
+
+FaultOptions with(FaultOptions f, const FaultOptions& more) {
+  f.insert(f.end(), more.begin(), more.end());
+  return f;
+}
+
+const Unrecorded kUnrecorded[] = {
+    // Block 21's page and marker programs fail, and both table copies fail
+    // their rewrite: the flash holds block 21 nowhere, and the share moved
+    // to block 22 is out of a reader's reach.
+    {"SystemBlockRecordedNowhere", with(kBothCopiesFail, {{"--fail-program", "21:2"}}), 21, false, false,
+     Reads::kSystemSoftware, Fails::kSystemSoftware, 1, "\r\nprogram failed. <block 21, page 2>"},
+    // The markers fail, but the table copies hold the block.
+    {"SystemBlockInTheTable", {{"--fail-program", "21:2"}}, 21, false, true, Reads::kSystemSoftware,
+     Fails::kNone, 0, ""},
+    // Both copies fail, but the markers are written.
+    {"SystemBlockInItsMarkers", with(kBothCopiesFail, {{"--fail-program", "21:5"}}), 21, true, false,
+     Reads::kSystemSoftware, Fails::kNone, 0, ""},
+    // The partition table's first block, likewise: the table written into
+    // the second block is not where a reader looks, at every image.
+    {"TableBlockRecordedNowhere", with(kBothCopiesFail, {{"--fail-program", "1:0"}, {"--fail-program", "1:2"}}),
+     1, false, false, Reads::kPartitionTable, Fails::kEveryImage, 3, "\r\nSet ptb failed"},
+    {"TableBlockInTheTable", {{"--fail-program", "1:0"}, {"--fail-program", "1:2"}}, 1, false, true,
+     Reads::kPartitionTable, Fails::kNone, 0, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ProgUnrecordedBlock, ::testing::ValuesIn(kUnrecorded),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

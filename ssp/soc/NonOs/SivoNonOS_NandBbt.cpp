@@ -35,7 +35,9 @@
  *   with a negative result. The other copy is still written. While the table
  *   is being found or built (before any layout), a copy that cannot be
  *   written goes to the next candidate block instead; the block that failed
- *   is not offered again in this run.
+ *   is not offered again in this run. A copy given up no longer counts as the
+ *   table on flash (NandBbtOnFlash): its block may hold nothing, half a page
+ *   or an older table.
  *
  * - Marks only worsen a block: a mark ORs into its field, and a load merges
  *   RAM and flash the same way, field by field. A late field of value 2,
@@ -443,6 +445,20 @@ static int BbtWriteCopies(int ForceAll, int MayMove)
                      BbtCopyStale(BBT_COPY_MAIN) || BbtCopyStale(BBT_COPY_MIRROR)))
         Err = -1;
     return Err;
+}
+
+/* A copy holds the current table only if it is still usable: a copy whose
+ * block failed a write may be gone from the flash, or half written. */
+int NandBbtOnFlash(void)
+{
+    if (BBT_EXIST < 0)
+        return 0;
+    for (UINT32 Copy = 0; Copy < BBT_COPIES; Copy++) {
+        if (!BbtCopyLost[Copy] && BbtDesc(Copy)->Block != SIVO_NAND_BBT_NO_BLOCK &&
+            BbtCopyGen[Copy] == BbtGen)
+            return 1;
+    }
+    return 0;
 }
 
 int SivoNonOS_NandBbtUpdate(UINT32 BadBlock, UINT32 GoodBlock, UINT32 Type)

@@ -28,6 +28,10 @@ void NandBbtRecordLate(UINT32 Block);
  * from the table in use, or before that from the RAM table or the markers. */
 int NandBbtIsLateMarked(UINT32 Block);
 
+/* Whether a table copy on flash holds the table as it stands in RAM, so
+ * that every block RAM holds as bad is recorded on flash. */
+int NandBbtOnFlash(void);
+
 /* Forgets that Block's marker program failed: after a clean erase (which
  * took the markers with it) they are programmed again. */
 void NandMarkForgetFailed(UINT32 Block);
