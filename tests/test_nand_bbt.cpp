@@ -40,6 +40,19 @@ class BbtTest : public NandTest {
     for (const auto& [blk, st] : bad) v[blk] = st;
     return v;
   }
+  // A table copy's field for `block` stored as binary 01 in the cells of
+  // page 0 of `copyBlock` (with the page's parity made to match).
+  void storeFieldZeroOne(uint32_t copyBlock, uint32_t block) {
+    auto c = cells(copyBlock, 0);
+    const uint32_t shift = 2 * (block % 4);
+    c[block / 4] = static_cast<uint8_t>((c[block / 4] & ~(3u << shift)) | (1u << shift));
+    applyParity(c);
+    setCells(copyBlock, 0, c);
+  }
+  // A block's two-bit field of the table in RAM.
+  uint32_t ramField(uint32_t block) {
+    return (b().bytes(b().sym("g_Bbt") + block / 4, 1)[0] >> (2 * (block % 4))) & 3u;
+  }
   // A late-developed marker in the cells, as an earlier run left it.
   void lateMarkers(uint32_t block) {
     auto c = cells(block, 2);
@@ -302,23 +315,77 @@ TEST_F(BbtTest, UpdatesReachBothCopies) {
 // A field stored as binary 01 (never written by this system) loads as late-developed.
 TEST_F(BbtTest, StoredFieldZeroOneLoadsAsLateDeveloped) {
   ASSERT_EQ(bbtExist(), 0);
-  for (uint32_t blk : {kTop, kTop - 1}) {
-    auto c = cells(blk, 0);
-    c[9] = static_cast<uint8_t>((c[9] & ~0x0Cu) | 0x04u);  // block 37: binary 01
-    applyParity(c);
-    setCells(blk, 0, c);
-  }
+  for (uint32_t blk : {kTop, kTop - 1}) storeFieldZeroOne(blk, 37);
   newRun();
   ASSERT_EQ(bbtExist(), 0);
-  EXPECT_EQ((b().bytes(b().sym("g_Bbt") + 9, 1)[0] >> 2) & 3u, 2u);
+  EXPECT_EQ(ramField(37), 2u);
   EXPECT_EQ(callInt("SivoNonOS_NandBbtIsBadBlock", {37}), kLateBad);
-  // Failing again keeps it late-developed: it is not taken for factory-bad,
-  // which nothing would ever erase or use again.
-  EXPECT_EQ(markBlock(37), 0);
-  EXPECT_EQ(callInt("SivoNonOS_NandBbtIsBadBlock", {37}), kLateBad);
-  EXPECT_EQ(mainCopy()->state(37), kLateBad);
-  EXPECT_EQ(mirrorCopy()->state(37), kLateBad);
+  EXPECT_TRUE(ops(NandOp::Erase).empty()) << "both copies held what RAM holds";
 }
+
+// A late mark ORs 1 into the field, also into a late field of value 2 that
+// only a load brings: the block becomes initial bad (11 in RAM, 00 on flash)
+// and is never erased or used again. The load merges the same way, RAM field
+// OR loaded field.
+struct LoadedLateCase {
+  const char* name;
+  uint32_t block;
+  std::function<void(BbtTest&)> storeCopies;  // the copies as the next run finds them
+  std::function<void(BbtTest&)> bringUpAndMark;
+};
+void PrintTo(const LoadedLateCase& c, std::ostream* os) { *os << c.name; }
+
+class LoadedLateMarkedAgain : public BbtTest, public ::testing::WithParamInterface<LoadedLateCase> {
+ public:
+  std::vector<std::unique_ptr<board::Cp15Trace>> watches_;
+};
+
+TEST_P(LoadedLateMarkedAgain, BecomesInitialInRamAndBothCopies) {
+  const LoadedLateCase& c = GetParam();
+  ASSERT_EQ(bbtExist(), 0);
+  c.storeCopies(*this);
+  newRun();
+  c.bringUpAndMark(*this);
+
+  EXPECT_EQ(ramField(c.block), 3u);
+  EXPECT_EQ(callInt("SivoNonOS_NandBbtIsBadBlock", {c.block}), kInitialBad);
+  const uint32_t mainBlock = descBlock("g_MainBbtDesc"), mirrorBlock = descBlock("g_MirrBbtDesc");
+  const auto main = tableCopyIn(mainBlock, kMainPattern), mirror = tableCopyIn(mirrorBlock, kMirrorPattern);
+  ASSERT_TRUE(main && mirror) << "copies in " << mainBlock << " and " << mirrorBlock;
+  for (const TableCopy& copy : {*main, *mirror}) {
+    EXPECT_EQ((copy.page[c.block / 4] >> (2 * (c.block % 4))) & 3u, 0u) << "copy in block " << copy.block;
+    EXPECT_EQ(copy.state(c.block), kInitialBad) << "copy in block " << copy.block;
+  }
+}
+
+const LoadedLateCase kLoadedLateCases[] = {
+    // Marked again once the table is in use: the marking itself then fails,
+    // as the table no longer reports the block late-developed.
+    {"MarkedLateAgain", 37,
+     [](BbtTest& t) {
+       for (uint32_t blk : {kTop, kTop - 1}) t.storeFieldZeroOne(blk, 37);
+     },
+     [](BbtTest& t) {
+       ASSERT_EQ(t.bbtExist(), 0);
+       ASSERT_EQ(t.ramField(37), 2u);
+       EXPECT_LT(t.markBlock(37), 0);
+     }},
+    // The main copy's page reads uncorrectable once, at the load: its block
+    // is marked late in RAM, and the mirror, which holds that block as binary
+    // 01, is merged in. Both copies are then written with the merged table.
+    {"MergedAtLoad", kTop,
+     [](BbtTest& t) { t.storeFieldZeroOne(kTop - 1, kTop); },
+     [](BbtTest& t) {
+       auto& self = static_cast<LoadedLateMarkedAgain&>(t);
+       self.watches_.push_back(t.atEntry("NandBbtRead", [&t, armed = false]() mutable {
+         if (!armed) t.chip().addFlips(kTop, 0, 2, 7, true);
+         armed = true;
+       }));
+       t.bbtExist();
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(Bbt, LoadedLateMarkedAgain, ::testing::ValuesIn(kLoadedLateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Before bring-up a query reads the markers and an update stays in RAM.
 TEST_F(BbtTest, BeforeBringUpQueriesReadTheMarkers) {

@@ -14,6 +14,7 @@ using namespace nandtest;
 constexpr uint32_t kBlockBytes = G::kMain * G::kPagesPerBlock;  // 131072 bytes of image a block
 constexpr uint32_t kStart = 10;
 constexpr int kStatusWord = 0xE0;  // a clean erase's status word
+constexpr uint32_t kTop = G::kBlocks - 1;  // the main table copy's block; the mirror's is below it
 
 struct PageFault {
   uint32_t block, page;
@@ -167,6 +168,23 @@ const WriterCase kWriterCases[] = {
     {.name = "LastBlockEraseFailsAfterTheImage", .rawSize = 300000, .numBlks = 5, .failErase = {14},
      .result = -1, .progress = {43, 87, 100}, .dataBlocks = {10, 11, 12}, .eraseOnly = {13, 14},
      .lines = {"\r\nerase failed. <block 14>", "\r\nTry next block..."}},
+    // A failed block that the flash records nowhere (neither its markers nor
+    // a table copy took) fails the image, though the image was written on.
+    {.name = "FailedBlockRecordedNowhere", .rawSize = 300000, .numBlks = 5,
+     .failProgram = {{11, 2}, {kTop, 0}, {kTop - 1, 0}},
+     .result = -1, .progress = {43, 87, 100}, .dataBlocks = {10, 12, 13}, .eraseOnly = {14},
+     .lines = {"\r\nprogram failed. <block 11, page 2>", "\r\nmark bad block failed. <block 11>..."}},
+    {.name = "EraseFailureRecordedNowhere", .rawSize = 300000, .numBlks = 5,
+     .failProgram = {{11, 2}, {kTop, 0}, {kTop - 1, 0}}, .failErase = {11},
+     .result = -1, .progress = {43, 87, 100}, .dataBlocks = {10, 12, 13}, .eraseOnly = {14},
+     .lines = {"\r\nerase failed. <block 11>", "\r\nmark bad block failed. <block 11>..."}},
+    {.name = "FailedBlockInTheTableOnly", .rawSize = 300000, .numBlks = 5, .failProgram = {{11, 2}},
+     .progress = {43, 87, 100}, .dataBlocks = {10, 12, 13}, .eraseOnly = {14},
+     .lines = {"\r\nmark bad block failed. <block 11>..."}},
+    {.name = "FailedBlockInItsMarkersOnly", .rawSize = 300000, .numBlks = 5,
+     .failProgram = {{11, 5}, {kTop, 0}, {kTop - 1, 0}},
+     .progress = {43, 87, 100}, .dataBlocks = {10, 12, 13}, .eraseOnly = {14},
+     .lines = {"\r\nmark bad block failed. <block 11>..."}},
     {.name = "RangeTooSmall", .rawSize = 300000, .numBlks = 2,
      .result = -1, .progress = {43, 87}, .dataBlocks = {10, 11}},
     {.name = "RangeTooSmallAfterAFailure", .rawSize = 300000, .numBlks = 3, .failProgram = {{12, 0}},
@@ -208,6 +226,18 @@ TEST_F(ImageWriterTest, NoCallback) {
   EXPECT_EQ(callInt("SivoNonOS_NandProgBlock", {b().putBytes(image), G::kMain, kStart, 1, 0, 0}), 0)
       << "the image ended in the last block";
   EXPECT_EQ(mainCells(kStart, 0), image);
+}
+
+// The table never records block 0: a failed block 0 without its markers is
+// recorded nowhere, even with both table copies written.
+TEST_F(ImageWriterTest, FailedBlockZeroWithoutMarkers) {
+  ASSERT_EQ(bbtExist(), 0);
+  chip().failProgram(0, 2);
+  const auto image = randomBytes(4 * G::kMain, 5);
+  EXPECT_EQ(callInt("SivoNonOS_NandProgBlock", {b().putBytes(image), 4 * G::kMain, 0, 2, 0, 0}), -1);
+  EXPECT_EQ(mainCells(1, 3), std::vector<uint8_t>(image.end() - G::kMain, image.end())) << "written on";
+  EXPECT_EQ(fwtest::markerState(chip(), 0), kGood);
+  EXPECT_EQ(mainCopy()->state(0), kGood);
 }
 
 // A block that keeps failing whatever is done to it, its markers included:

@@ -1,8 +1,9 @@
 // Flash faults during a whole run, armed exactly as boardsim's options arm
 // them: the writer reports the block, leaves it behind marked, and the image
 // goes on in the next usable block, so every image that could be written
-// reads back bit-exact from the cells; an image whose partition table entry
-// could not be written fails.
+// reads back bit-exact from the cells. Marker programs that keep failing stay
+// within the chip's limit; an image whose failed block the flash records
+// nowhere, or whose partition table entry could not be written, fails.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -120,6 +121,243 @@ TEST_P(ProgTableFault, EveryImageFailsWithTheTableCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgTableFault, ::testing::ValuesIn(kTableFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+using namespace progtest;
+using board::NandArea;
+using board::NandLogEntry;
+using board::NandOp;
+using board::NandStatus;
+
+// Options in boardsim's syntax, in the order given.
+using FaultOptions = std::vector<std::pair<std::string, std::string>>;
+
+void armAll(ProgBoard& pb, const FaultOptions& faults) {
+  for (const auto& [option, value] : faults) pb.fault(option, value);
+}
+
+size_t occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+// Marker programs that fail. A page takes four programs between erases, and a
+// block whose erase keeps failing is marked at every table write: its
+// markers are programmed at most once until the block erases clean, however
+// many other blocks' marker programs fail meanwhile, and are tried again
+// after every clean erase.
+
+// A block whose erase and first marker page fail, as the options name them.
+void failEraseAndMarkers(FaultOptions* f, uint32_t first, uint32_t last) {
+  for (uint32_t b = first; b <= last; ++b) {
+    f->push_back({"--fail-erase", std::to_string(b)});
+    f->push_back({"--fail-program", std::to_string(b) + ":2"});
+  }
+}
+
+FaultOptions manyFailingMarkerBlocks() {
+  FaultOptions f;
+  failEraseAndMarkers(&f, 2, 3);
+  for (const auto& [first, last] : std::vector<std::pair<uint32_t, uint32_t>>{
+           {5, 19}, {21, 36}, {277, 292}, {317, 332}, {1261, 1276}})
+    failEraseAndMarkers(&f, first, last);
+  return f;
+}
+
+struct MarkerRetry {
+  const char* name;
+  FaultOptions faults;
+  uint32_t block;                 // the block whose marker programs are followed
+  size_t beforeFirstCleanErase;   // marker programs of it before its first clean erase
+  size_t minCleanErases;          // clean erases of it the run must see
+  size_t otherBlocksFailing;      // other blocks whose marker programs fail, at least
+};
+void PrintTo(const MarkerRetry& p, std::ostream* os) { *os << p.name; }
+
+class ProgMarkerRetry : public ProgRun, public ::testing::WithParamInterface<MarkerRetry> {};
+
+// A marker program: the raw program of a spare that starts at page 2 of the block.
+bool isMarkerProgram(const NandLogEntry& e, uint32_t block) {
+  return e.op == NandOp::Program && e.block == block && e.page == 2 && !e.ecc && e.dataAreas == NandArea::kSpare;
+}
+
+TEST_P(ProgMarkerRetry, OnePerCleanErase) {
+  const MarkerRetry& p = GetParam();
+  armAll(pb, p.faults);
+  ASSERT_TRUE(runToEnd());
+
+  // The block's marker programs between its clean erases, from the chip's log.
+  std::vector<size_t> perInterval{0};
+  for (const NandLogEntry& e : pb.chip().log()) {
+    if (e.op == NandOp::Erase && e.block == p.block && e.status == NandStatus::kOk) perInterval.push_back(0);
+    if (isMarkerProgram(e, p.block)) ++perInterval.back();
+  }
+  ASSERT_GE(perInterval.size() - 1, p.minCleanErases);
+  EXPECT_EQ(perInterval[0], p.beforeFirstCleanErase);
+  for (size_t i = 1; i < perInterval.size(); ++i)
+    EXPECT_EQ(perInterval[i], 1u) << "marker programs after clean erase " << i << " of block " << p.block;
+
+  // Every attempt fails and says so.
+  size_t attempts = 0;
+  for (size_t n : perInterval) attempts += n;
+  const std::string own = "Program failed. <block " + std::to_string(p.block) + ", page 2, pages 2>.";
+  EXPECT_EQ(occurrences(pb.console(), own), attempts);
+  EXPECT_GE(occurrences(pb.console(), ", page 2, pages 2>.") - attempts, p.otherBlocksFailing);
+}
+
+const MarkerRetry kMarkerRetries[] = {
+    // Block 2 (the table partition's second block) never erases: it is
+    // marked at every table write, while the marker programs of 80 other
+    // blocks, in the way of every image and of the hibernation erase, fail.
+    {"ManyOtherBlocksMarkersFail", manyFailingMarkerBlocks(), 2, 1, 0, 80},
+    // The meta record's page never programs: block 1 erases clean before
+    // every table write, fails again at the meta record, and its markers are
+    // tried each time.
+    {"MetaPageOfBlankChip", {{"--fail-program", "1:2"}}, 1, 0, 2, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ProgMarkerRetry, ::testing::ValuesIn(kMarkerRetries),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A block that fails while the system software is written, on a used chip.
+// A reader skips a bad block only by what the flash holds: the block's
+// markers, or a bad block table copy. The image is reported written exactly
+// when a reader finds it whole.
+
+// A table copy a reader would take: the pattern in page 0 of its block, and
+// the block not marked bad by its own markers.
+std::optional<nandtest::TableCopy> usableCopy(const NandChip& chip, uint32_t block,
+                                               const std::vector<uint8_t>& pattern) {
+  const nandtest::TableCopy c = readBbtCopy(chip, block);
+  if (!carriesPattern(c, pattern) || markedBad(chip, block)) return std::nullopt;
+  return c;
+}
+
+// The table a reader takes: the main copy, else the mirror, where the runs put them.
+std::optional<nandtest::TableCopy> readerTable(const NandChip& chip) {
+  if (auto main = usableCopy(chip, G::kBlocks - 1, nandtest::kMainPattern)) return main;
+  return usableCopy(chip, G::kBlocks - 2, nandtest::kMirrorPattern);
+}
+
+// The image as a reader finds it: the blocks of the range in order, skipping
+// those that their markers or the reader's table hold as bad.
+std::vector<uint8_t> readSkippingBad(const NandChip& chip, Range r, uint32_t len) {
+  const std::optional<nandtest::TableCopy> table = readerTable(chip);
+  std::vector<uint8_t> out;
+  const uint32_t per_block = G::kMain * G::kPagesPerBlock;
+  for (uint32_t block = r.start; block < r.start + r.count && out.size() < len; ++block) {
+    if (markedBad(chip, block) || (table && table->state(block) != 0)) continue;
+    const std::vector<uint8_t> part =
+        mainBytes(chip, block, 0, std::min<uint32_t>(per_block, len - static_cast<uint32_t>(out.size())));
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  return out;
+}
+
+// The partition table as a reader finds it: in the first block of its
+// partition that neither its markers nor the reader's table hold as bad, its
+// pages readable through the ECC and the table's magic in place.
+bool partitionTableWhole(const NandChip& chip) {
+  const std::optional<nandtest::TableCopy> table = readerTable(chip);
+  const Range r = kBlankLayout[1];
+  for (uint32_t block = r.start; block < r.start + r.count; ++block) {
+    if (markedBad(chip, block) || (table && table->state(block) != 0)) continue;
+    for (uint32_t page = fwtest::kPtbFirstPage; page < fwtest::kPtbFirstPage + fwtest::kPtbPages; ++page) {
+      std::vector<uint8_t> cells = pageCells(chip, block, page), coded = cells;
+      fwtest::applyParity(coded);
+      if (cells != coded) return false;
+    }
+    return fwtest::decodePartTable(chip, block).Param.Magic == SIVO_NAND_PTB_MAGIC;
+  }
+  return false;
+}
+
+enum class Reads { kSystemSoftware, kPartitionTable };
+enum class Fails { kNone, kSystemSoftware, kEveryImage };
+
+struct Unrecorded {
+  const char* name;
+  FaultOptions faults;
+  uint32_t block;     // the block that fails
+  bool markers;       // it carries its own markers
+  bool table;         // a usable table copy holds it as bad
+  Reads reads;        // what a reader must find whole when the run succeeds
+  Fails fails;        // the images reported failed
+  uint32_t code;      // with this result code
+  const char* reason; // the line that gives the failure's reason, or ""
+};
+void PrintTo(const Unrecorded& p, std::ostream* os) { *os << p.name; }
+
+class ProgUnrecordedBlock : public ProgRun, public ::testing::WithParamInterface<Unrecorded> {};
+
+TEST_P(ProgUnrecordedBlock, ReportedWrittenOnlyWhenAReaderFindsItWhole) {
+  const Unrecorded& p = GetParam();
+  ASSERT_TRUE(runToEnd()) << "the first run, which leaves a used chip";
+  pb.powerCycle();
+  armAll(pb, p.faults);
+  ASSERT_TRUE(runToEnd());
+
+  const NandChip& chip = pb.chip();
+  EXPECT_EQ(markedBad(chip, p.block), p.markers);
+  const std::optional<nandtest::TableCopy> table = readerTable(chip);
+  EXPECT_EQ(table && table->state(p.block) != 0, p.table);
+
+  bool whole = false;
+  if (p.reads == Reads::kSystemSoftware) {
+    const std::vector<uint8_t> payload = payloadOf(pb.carried("sys"));
+    whole = readSkippingBad(chip, kBlankLayout[4], static_cast<uint32_t>(payload.size())) == payload;
+  } else {
+    whole = partitionTableWhole(chip);
+  }
+  EXPECT_EQ(whole, p.fails == Fails::kNone) << "a reader finds it " << (whole ? "whole" : "broken");
+
+  EXPECT_NE(pb.console().find("\r\nmark bad block failed. <block " + std::to_string(p.block) + ">..."),
+            std::string::npos);
+  if (*p.reason) {
+    EXPECT_NE(pb.console().find(p.reason), std::string::npos) << p.reason;
+  }
+  for (const ExpectedImage& img : carriedSet()) {
+    const bool failed = p.fails == Fails::kEveryImage || (p.fails == Fails::kSystemSoftware && img.id == 4);
+    EXPECT_EQ(pb.result().Flag[img.id] >> 24, failed ? p.code : 0u) << "result code of partition " << img.id;
+  }
+  EXPECT_NE(pb.console().find(p.fails == Fails::kNone ? kSuccess : kFail), std::string::npos);
+}
+
+const FaultOptions kBothCopiesFail = {{"--fail-program", "4094:0"}, {"--fail-program", "4095:0"}};
+
+FaultOptions with(FaultOptions f, const FaultOptions& more) {
+  f.insert(f.end(), more.begin(), more.end());
+  return f;
+}
+
+const Unrecorded kUnrecorded[] = {
+    // Block 21's page and marker programs fail, and both table copies fail
+    // their rewrite: the flash holds block 21 nowhere, and the share moved
+    // to block 22 is out of a reader's reach.
+    {"SystemBlockRecordedNowhere", with(kBothCopiesFail, {{"--fail-program", "21:2"}}), 21, false, false,
+     Reads::kSystemSoftware, Fails::kSystemSoftware, 1, "\r\nprogram failed. <block 21, page 2>"},
+    // The markers fail, but the table copies hold the block.
+    {"SystemBlockInTheTable", {{"--fail-program", "21:2"}}, 21, false, true, Reads::kSystemSoftware,
+     Fails::kNone, 0, ""},
+    // Both copies fail, but the markers are written.
+    {"SystemBlockInItsMarkers", with(kBothCopiesFail, {{"--fail-program", "21:5"}}), 21, true, false,
+     Reads::kSystemSoftware, Fails::kNone, 0, ""},
+    // The partition table's first block, likewise: the table written into
+    // the second block is not where a reader looks, at every image.
+    {"TableBlockRecordedNowhere", with(kBothCopiesFail, {{"--fail-program", "1:0"}, {"--fail-program", "1:2"}}),
+     1, false, false, Reads::kPartitionTable, Fails::kEveryImage, 3, "\r\nSet ptb failed"},
+    {"TableBlockInTheTable", {{"--fail-program", "1:0"}, {"--fail-program", "1:2"}}, 1, false, true,
+     Reads::kPartitionTable, Fails::kNone, 0, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ProgUnrecordedBlock, ::testing::ValuesIn(kUnrecorded),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -35,7 +35,14 @@
  *   with a negative result. The other copy is still written. While the table
  *   is being found or built (before any layout), a copy that cannot be
  *   written goes to the next candidate block instead; the block that failed
- *   is not offered again in this run.
+ *   is not offered again in this run. A copy given up no longer counts as the
+ *   table on flash (NandBbtOnFlash): its block may hold nothing, half a page
+ *   or an older table.
+ *
+ * - Marks only worsen a block: a mark ORs into its field, and a load merges
+ *   RAM and flash the same way, field by field. A late field of value 2,
+ *   which only a load brings, marked late again becomes 3, initial: a block
+ *   that failed in an earlier run and fails again is retired.
  *
  * - Factory-bad blocks are never used: neither found by the search (their
  *   spare may match a pattern by chance) nor written. The search also passes
@@ -150,32 +157,13 @@ static int BbtStateOf(UINT32 Field)
     return SIVO_NAND_BLOCK_LATE_BAD;
 }
 
-/* A mark only ever worsens a block: good to late, anything to initial. A late
- * field of value 2 (only ever loaded from flash) stays late: ORing 1 into it would
- * make it initial, and an initial block is never erased or used again. */
+/* A mark ORs into the field, so it only ever worsens a block: good becomes
+ * late, initial stays initial. A late field of value 2 (only ever loaded from
+ * flash) marked late again becomes 3, initial: a block that failed in an
+ * earlier run and fails again is retired for good. */
 static void BbtMark(UINT32 Block, UINT32 Field)
 {
-    if (Field == NAND_BBT_FIELD_INITIAL)
-        BbtSetField(Block, NAND_BBT_FIELD_INITIAL);
-    else if (BbtField(Block) == NAND_BBT_FIELD_GOOD)
-        BbtSetField(Block, NAND_BBT_FIELD_LATE);
-}
-
-/* Two fields of one block merged: the worse state wins, a late field keeps its value. */
-static UINT32 BbtMergeField(UINT32 Ram, UINT32 Loaded)
-{
-    if (Ram == NAND_BBT_FIELD_INITIAL || Loaded == NAND_BBT_FIELD_INITIAL)
-        return NAND_BBT_FIELD_INITIAL;
-    return (Loaded != NAND_BBT_FIELD_GOOD) ? Loaded : Ram;
-}
-
-static UINT8 BbtMergeByte(UINT8 Ram, UINT8 Loaded)
-{
-    UINT32 Out = 0U;
-
-    for (UINT32 Shift = 0; Shift < 8U; Shift += 2U)
-        Out |= BbtMergeField((Ram >> Shift) & 3U, (Loaded >> Shift) & 3U) << Shift;
-    return (UINT8)Out;
+    BbtSetField(Block, BbtField(Block) | Field);
 }
 
 void NandBbtRecordLate(UINT32 Block)
@@ -459,6 +447,20 @@ static int BbtWriteCopies(int ForceAll, int MayMove)
     return Err;
 }
 
+/* A copy holds the current table only if it is still usable: a copy whose
+ * block failed a write may be gone from the flash, or half written. */
+int NandBbtOnFlash(void)
+{
+    if (BBT_EXIST < 0)
+        return 0;
+    for (UINT32 Copy = 0; Copy < BBT_COPIES; Copy++) {
+        if (!BbtCopyLost[Copy] && BbtDesc(Copy)->Block != SIVO_NAND_BBT_NO_BLOCK &&
+            BbtCopyGen[Copy] == BbtGen)
+            return 1;
+    }
+    return 0;
+}
+
 int SivoNonOS_NandBbtUpdate(UINT32 BadBlock, UINT32 GoodBlock, UINT32 Type)
 {
     if (BadBlock != 0U)
@@ -475,7 +477,8 @@ int SivoNonOS_NandBbtUpdate(UINT32 BadBlock, UINT32 GoodBlock, UINT32 Type)
 
 /*
  * Loads a copy into RAM. Marks that RAM already holds (set by failures during
- * this bring-up) are kept; the copy is current only if it held them all.
+ * this bring-up) are kept, ORed into the loaded fields; the copy is current
+ * only if it held them all.
  */
 int NandBbtRead(SIVO_NAND_BBT_DESC_s *pMainDesc)
 {
@@ -492,7 +495,8 @@ int NandBbtRead(SIVO_NAND_BBT_DESC_s *pMainDesc)
 
     for (UINT32 i = 0; i < Bytes; i++) {
         const UINT8 Loaded = (UINT8)~PageBuf[i];
-        const UINT8 Merged = BbtMergeByte(g_Bbt[i], Loaded);
+        /* Field by field RAM OR loaded, as if each RAM mark were made again on the loaded table. */
+        const UINT8 Merged = (UINT8)(g_Bbt[i] | Loaded);
 
         if (Merged != Loaded)
             Same = 0;

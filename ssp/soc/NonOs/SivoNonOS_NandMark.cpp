@@ -5,16 +5,28 @@
  * bad block table.
  *
  * The block goes into the RAM table before anything is written, so a marker
- * program or a table write that fails cannot leave it unrecorded; the first
- * error is the result. Markers are programmed only into a block that does
- * not carry them yet, and only once a run into a block where their program
- * failed: a block whose erase keeps failing is marked at every attempt, and
- * every program of the same pages without an erase between counts against
- * the chip's limit of partial programs. Without its markers the marking
- * fails, as it did the first time. The marker program can itself fail and ask for the
- * same block to be marked again: such a nested marking only records the
- * block, and the outer one finishes the work, so a block that keeps failing
- * ends in a negative result instead of endless nesting.
+ * program or a table write that fails cannot leave it unrecorded in RAM; the
+ * first error is the result.
+ *
+ * Every program of the same page without an erase between counts against the
+ * chip's limit of partial programs, and a block whose erase keeps failing is
+ * marked at every attempt. So the markers are read raw first and programmed
+ * only when they are not in place (this also holds the limit across runs),
+ * and a block whose marker program failed is not programmed again until it
+ * erases clean: one bit a block, for every block the table can hold, set by
+ * the failure and cleared by the clean erase (SivoNonOS_NandErase), after
+ * which the chip's limit starts afresh and the markers are tried again.
+ * Without its markers the marking fails, as it did the first time. A raw
+ * read that finds the markers clears the bit too (a program that failed on
+ * its second page has written the first).
+ *
+ * So the bit also tells the image writer that a failed block carries no
+ * markers, and only a table copy on flash can keep a reader off it.
+ *
+ * The marker program can itself fail and ask for the same block to be marked
+ * again: such a nested marking only records the block, and the outer one
+ * finishes the work, so a block that keeps failing ends in a negative result
+ * instead of endless nesting.
  */
 #include <string.h>
 
@@ -27,7 +39,7 @@
 #define NAND_MARK_PAGES         2U
 #define NAND_MARK_BUF_SIZE      256U
 #define NAND_MARK_MAX_NESTING   4U      /* a marking inside a table write inside a marking */
-#define NAND_MARK_FAILED_SLOTS  16U     /* blocks remembered for a failed marker program */
+#define NAND_MARK_MAX_BLOCKS    (SIVO_NAND_BBT_SIZE * 4U)       /* the most blocks the table holds */
 
 extern "C" {
 
@@ -35,9 +47,8 @@ extern "C" {
 static UINT32 NandMarkActive[NAND_MARK_MAX_NESTING];
 static UINT32 NandMarkDepth;
 
-/* Blocks whose marker program failed in this run, as block + 1 (0: empty), the oldest overwritten. */
-static UINT32 NandMarkFailed[NAND_MARK_FAILED_SLOTS];
-static UINT32 NandMarkFailedNext;
+/* One bit a block: its marker program failed and it has not erased clean since. */
+static UINT32 NandMarkFailed[NAND_MARK_MAX_BLOCKS / 32U];
 
 /* Offset of the marker byte in the first page's spare; 0 for a spare size without one. */
 static UINT32 NandMarkerOffset(UINT32 SpareSize, UINT32 *pOffset)
@@ -77,19 +88,26 @@ static int NandMarkersInPlace(UINT32 Block, UINT32 SpareSize, UINT32 Marker, UIN
     return pBuf[Marker] != 0xffU || pBuf[SpareSize + Marker] != 0xffU;
 }
 
-static int NandMarkFailedBefore(UINT32 Block)
+static UINT32 NandMarkFailedBit(UINT32 Block)
 {
-    for (UINT32 i = 0; i < NAND_MARK_FAILED_SLOTS; i++) {
-        if (NandMarkFailed[i] == Block + 1U)
-            return 1;
-    }
-    return 0;
+    if (Block >= NAND_MARK_MAX_BLOCKS)
+        SivoUtility_FatalStop();
+    return 1U << (Block % 32U);
+}
+
+int NandMarkersMissing(UINT32 Block)
+{
+    return (NandMarkFailed[Block / 32U] & NandMarkFailedBit(Block)) != 0U;
 }
 
 static void NandMarkNoteFailed(UINT32 Block)
 {
-    NandMarkFailed[NandMarkFailedNext] = Block + 1U;
-    NandMarkFailedNext = (NandMarkFailedNext + 1U) % NAND_MARK_FAILED_SLOTS;
+    NandMarkFailed[Block / 32U] |= NandMarkFailedBit(Block);
+}
+
+void NandMarkForgetFailed(UINT32 Block)
+{
+    NandMarkFailed[Block / 32U] &= ~NandMarkFailedBit(Block);
 }
 
 static int NandMarkResult(UINT32 Block)
@@ -120,21 +138,23 @@ int NandMarkBlock(UINT32 Block)
 
     NandMarkActive[NandMarkDepth++] = Block;
 
-    if (NandMarkersInPlace(Block, SpareSize, Marker, MarkBuf) <= 0) {
-        if (NandMarkFailedBefore(Block)) {
-            Err = -1;
-        } else {
-            memset(MarkBuf, 0xff, sizeof(MarkBuf));
-            MarkBuf[Marker] = 0x00U;
-            MarkBuf[SpareSize + Marker] = 0x00U;
-            const int PgmRc = SivoNonOS_NandProgram(Block, NAND_MARK_FIRST_PAGE, NAND_MARK_PAGES, NULL,
-                                                    MarkBuf, SIVO_NAND_AREA_SPARE_RAW);
-            if (PgmRc < 0) {
-                SivoNonOS_UartPrintf("Program failed. <block %d, page %d, pages %d>.", Block,
-                                     NAND_MARK_FIRST_PAGE, NAND_MARK_PAGES);
-                NandMarkNoteFailed(Block);
-                Err = PgmRc;
-            }
+    if (NandMarkersInPlace(Block, SpareSize, Marker, MarkBuf) > 0) {
+        /* Also after a failed program: the transfer can fail past the first marker page. */
+        NandMarkForgetFailed(Block);
+    } else if (NandMarkersMissing(Block)) {
+        /* Their program failed since the block last erased clean. */
+        Err = -1;
+    } else {
+        memset(MarkBuf, 0xff, sizeof(MarkBuf));
+        MarkBuf[Marker] = 0x00U;
+        MarkBuf[SpareSize + Marker] = 0x00U;
+        const int PgmRc = SivoNonOS_NandProgram(Block, NAND_MARK_FIRST_PAGE, NAND_MARK_PAGES, NULL,
+                                                MarkBuf, SIVO_NAND_AREA_SPARE_RAW);
+        if (PgmRc < 0) {
+            SivoNonOS_UartPrintf("Program failed. <block %d, page %d, pages %d>.", Block,
+                                 NAND_MARK_FIRST_PAGE, NAND_MARK_PAGES);
+            NandMarkNoteFailed(Block);
+            Err = PgmRc;
         }
     }
 

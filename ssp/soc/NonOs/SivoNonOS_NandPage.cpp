@@ -260,7 +260,8 @@ int SivoNonOS_NandRead(UINT32 Block, UINT32 StartPage, UINT32 Pages, UINT8 *pMai
 /*
  * A failed erase gives a negative result even when the controller did not
  * flag it, and leaves the block's mark alone. A clean erase removes a
- * late-developed mark, never a factory one.
+ * late-developed mark, never a factory one, and lets the marking program the
+ * block's markers again.
  */
 int SivoNonOS_NandErase(UINT32 Block)
 {
@@ -283,6 +284,7 @@ int SivoNonOS_NandErase(UINT32 Block)
         return (int)(Status | NAND_STATUS_CTRL_FAILED);
     }
 
+    NandMarkForgetFailed(Block);
     if (NandBbtIsLateMarked(Block))
         SivoNonOS_NandBbtUpdate(0U, Block, 0U);
     return (int)Status;

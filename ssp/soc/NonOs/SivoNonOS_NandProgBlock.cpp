@@ -5,15 +5,27 @@
  * again. A block that fails is marked and its share of the image starts again
  * from page 0 of the next usable block. Once the image is complete the rest
  * of the range is erased. Progress is reported after every completed block.
+ *
+ * A reader skips a failed block only by what the flash says of it: its own
+ * markers, or a bad block table copy. When a block failed without its markers
+ * and, at the end, no table copy on flash holds the current table, a reader
+ * would take the block for good (a broken image, or stale data within the
+ * range): the writer still walks the whole range, but reports a failure.
  */
 #include <string.h>
 
 #include "SivoNandMgr.h"
 #include "SivoNonOS_Uart.h"
 #include "SivoUtility.h"
+#include "SivoNonOS_NandMgrInt.h"
 
 #define PROG_CHECK_BUF_SIZE     16384U
 #define PROG_DONE_PERCENT       100
+
+/* Where a failed block's bad state can be found on flash, from best to worst. */
+#define PROG_MARK_IN_MARKERS    0
+#define PROG_MARK_IN_TABLE      1
+#define PROG_MARK_NOWHERE       2
 
 extern "C" {
 
@@ -41,10 +53,25 @@ static void ProgReport(SIVO_NAND_PROGRESS_f OutputProgress, int Percent, void *p
         (void)OutputProgress(Percent, pArg);
 }
 
-static void ProgMark(UINT32 Block)
+/*
+ * Marks a failed block and says where the flash can record it: in its own
+ * markers, only in the table (which the end of the write judges), or nowhere
+ * (without markers, a block the table does not hold as bad, such as block 0).
+ */
+static int ProgMark(UINT32 Block)
 {
     if (NandMarkBlock(Block) != 0)
         SivoNonOS_UartPrintf("\r\nmark bad block failed. <block %d>...", Block);
+    if (!NandMarkersMissing(Block))
+        return PROG_MARK_IN_MARKERS;
+    if (SivoNonOS_NandBbtIsBadBlock(Block) == SIVO_NAND_BLOCK_GOOD)
+        return PROG_MARK_NOWHERE;
+    return PROG_MARK_IN_TABLE;
+}
+
+static int ProgMarkWorse(int A, int B)
+{
+    return (A > B) ? A : B;
 }
 
 /*
@@ -89,6 +116,7 @@ int SivoNonOS_NandProgBlock(UINT8 *pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32
     UINT32 Offset = 0U;
     int FirmOK = 0;
     int RetVal = 0;
+    int Recorded = PROG_MARK_IN_MARKERS;    /* the worst record of a failed block */
 
     if (pDev == NULL)
         SivoUtility_FatalStop();
@@ -109,7 +137,7 @@ int SivoNonOS_NandProgBlock(UINT8 *pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32
         RetVal = SivoNonOS_NandErase(Block);
         if (RetVal < 0) {
             SivoNonOS_UartPrintf("\r\nerase failed. <block %d>", Block);
-            ProgMark(Block);
+            Recorded = ProgMarkWorse(Recorded, ProgMark(Block));
             SivoNonOS_UartPrintf("\r\nTry next block...");
             continue;
         }
@@ -119,7 +147,7 @@ int SivoNonOS_NandProgBlock(UINT8 *pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32
         UINT32 Pos = Offset;
         const int Rc = ProgWriteBlock(pRaw, RawSize, Block, pDev, &Pos);
         if (Rc < 0) {
-            ProgMark(Block);
+            Recorded = ProgMarkWorse(Recorded, ProgMark(Block));
             SivoNonOS_NandOutputBadBlock(Block, SivoNonOS_NandBbtIsBadBlock(Block));
             RetVal = 0;
             continue;
@@ -136,6 +164,8 @@ int SivoNonOS_NandProgBlock(UINT8 *pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32
     }
 
     if (!FirmOK || RetVal < 0)
+        return -1;
+    if (Recorded == PROG_MARK_NOWHERE || (Recorded == PROG_MARK_IN_TABLE && !NandBbtOnFlash()))
         return -1;
     return RetVal;
 }

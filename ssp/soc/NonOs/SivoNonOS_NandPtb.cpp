@@ -14,6 +14,7 @@
 #include "SivoNonOS_NandPtbBlk.h"
 #include "SivoNonOS_Uart.h"
 #include "SivoUtility.h"
+#include "SivoNonOS_NandMgrInt.h"
 
 extern "C" {
 
@@ -141,16 +142,33 @@ static void NandPtbRepair(SIVO_NAND_PART_TABLE_s *pTable)
 }
 
 /*
+ * A block before the table block keeps a reader off only when the flash
+ * records it as bad: by its own markers, or by a table copy that holds the
+ * current bad block table.
+ */
+static int NandPtbSkippedOnFlash(UINT32 Block)
+{
+    const UINT32 StartBlk = SivoNAND_FwPartInfo.StartBlk[SIVO_NAND_PARTITION_TABLE];
+
+    for (UINT32 Skipped = StartBlk; Skipped < Block; Skipped++) {
+        if (NandBbtCheckBlock(Skipped) == SIVO_NAND_BLOCK_GOOD && !NandBbtOnFlash())
+            return 0;
+    }
+    return 1;
+}
+
+/*
  * The image writer reports a failure also when only a block after the table
- * failed its erase. Whether the table itself made it to the flash is read
- * back from the table block, into the unused part of the staging buffer.
+ * failed its erase. Whether the table itself made it to the flash, where a
+ * reader finds it, is read back from the table block, into the unused part of
+ * the staging buffer.
  */
 static int NandPtbOnFlash(const SIVO_NAND_PART_TABLE_s *pTable)
 {
     UINT8 * const pCheck = &PageData[SIVO_NAND_PTB_SIZE];
     UINT32 Block;
 
-    if (NandPtbGetBlock(&Block) < 0)
+    if (NandPtbGetBlock(&Block) < 0 || !NandPtbSkippedOnFlash(Block))
         return 0;
 
     memset(pCheck, 0, SIVO_NAND_PTB_SIZE);

@@ -1,6 +1,6 @@
 /*
- * Links inside the NAND flash manager between the page layer, the marking
- * and the bad block table that its users never call.
+ * Links inside the NAND flash manager between the page layer, the marking,
+ * the bad block table and the image writer that its users never call.
  */
 #ifndef SIVO_NONOS_NAND_MGR_INT_H
 #define SIVO_NONOS_NAND_MGR_INT_H
@@ -27,6 +27,19 @@ void NandBbtRecordLate(UINT32 Block);
 /* Whether Block carries a late-developed mark that a clean erase removes:
  * from the table in use, or before that from the RAM table or the markers. */
 int NandBbtIsLateMarked(UINT32 Block);
+
+/* Whether a table copy on flash holds the table as it stands in RAM, so
+ * that every block RAM holds as bad is recorded on flash. */
+int NandBbtOnFlash(void);
+
+/* Forgets that Block's marker program failed: after a clean erase (which
+ * took the markers with it) they are programmed again. */
+void NandMarkForgetFailed(UINT32 Block);
+
+/* Whether Block's marker program failed, and neither a clean erase nor a
+ * marking that found the markers in place followed: the block carries no
+ * markers of its own. */
+int NandMarkersMissing(UINT32 Block);
 
 SIVO_EXTERN_C_END
 
