@@ -1,7 +1,8 @@
 // The fault campaign's seeds that every test run repeats: the interesting
-// ones and a few drawn at random once, fixed so a run is repeatable. Each seed is a whole run of the utility on a faulted board (see
-// bench/campaign.h); the checker's findings are the failures. The same
-// seeds run by the thousand with bench/faults.sh.
+// ones and a few drawn at random once, fixed so a run is repeatable, and
+// scenarios written out. Each is a whole run of the utility on a faulted
+// board (see bench/campaign.h); the checker's findings are the failures. The
+// same seeds run by the thousand with bench/faults.sh.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -78,8 +79,9 @@ class CampaignRun : public ::testing::Test {
                                              << (outcome_.violations.empty() ? "" : outcome_.violations[0]);
   }
 
-  void runSeed(uint64_t seed) {
-    const campaign::Scenario s = campaign::generate(seed);
+  void runSeed(uint64_t seed) { runScenario(campaign::generate(seed)); }
+
+  void runScenario(const campaign::Scenario& s) {
     outcome_ = campaign::run(s, options());
     EXPECT_TRUE(outcome_.findings.empty())
         << campaign::describe(s) << "\n" << outcome_.findingsText() << "run: " << outcome_.stop
@@ -97,6 +99,46 @@ TEST_P(FaultCampaign, EndsSafely) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, FaultCampaign, ::testing::ValuesIn(kSeeds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Scenarios written out, for runs that a seed no longer draws as it once did.
+struct ScenarioCase {
+  const char* name;
+  campaign::Scenario (*scenario)();
+  const char* why;
+};
+void PrintTo(const ScenarioCase& c, std::ostream* os) { *os << c.name; }
+
+// Seed 7843 as the generator drew it before programs that store another
+// codeword joined the draw.
+campaign::Scenario blockBadNowhereOnFlash() {
+  using campaign::ImagePlan;
+  campaign::Scenario s;
+  s.seed = 7843;
+  s.start = campaign::Start::kUsed;
+  s.previous = {ImagePlan{0, 554, 0xf50d143c6b4105e0ull}, ImagePlan{3, 524290, 0xcdf8ffba382cd680ull},
+                ImagePlan{5, 131072, 0xdde88bfdeb4ed6acull}};
+  s.images = {ImagePlan{0, 2048, 0x89195d02106df184ull}, ImagePlan{2, 83180, 0xe79f0cbdeca34d41ull},
+              ImagePlan{3, 177899, 0xbd57cebd285568f2ull}, ImagePlan{4, 97209, 0xfacc22eafaead76ull}};
+  s.failErase = {23, 6, 1};
+  s.failProgram = {{21, 2}, {4094, 0}, {4095, 0}};
+  return s;
+}
+
+const ScenarioCase kScenarios[] = {
+    {"BlockBadNowhereOnFlash", blockBadNowhereOnFlash,
+     "block 21 fails at page 2 and so does its marker program, and both table copies fail their "
+     "rewrite: the block is recorded bad nowhere on flash, so the system software fails"},
+};
+
+class FaultScenario : public CampaignRun, public ::testing::WithParamInterface<ScenarioCase> {};
+
+TEST_P(FaultScenario, EndsSafely) {
+  SCOPED_TRACE(GetParam().why);
+  runScenario(GetParam().scenario());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, FaultScenario, ::testing::ValuesIn(kScenarios),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
