@@ -240,10 +240,21 @@ std::optional<nandtest::TableCopy> usableCopy(const NandChip& chip, uint32_t blo
   return c;
 }
 
-// The table a reader takes: the main copy, else the mirror, where the runs put them.
+// A copy as the next bring-up searches for it: down from the highest block
+// its markers leave good, through the 64 blocks of the table's window.
+std::optional<nandtest::TableCopy> searchCopy(const NandChip& chip, const std::vector<uint8_t>& pattern) {
+  constexpr uint32_t kWindow = 64;
+  uint32_t top = G::kBlocks - 1;
+  while (top > 0 && markedBad(chip, top)) --top;
+  for (uint32_t i = 0; i < kWindow && i <= top; ++i)
+    if (auto c = usableCopy(chip, top - i, pattern)) return c;
+  return std::nullopt;
+}
+
+// The table a reader takes: the main copy, else the mirror.
 std::optional<nandtest::TableCopy> readerTable(const NandChip& chip) {
-  if (auto main = usableCopy(chip, G::kBlocks - 1, nandtest::kMainPattern)) return main;
-  return usableCopy(chip, G::kBlocks - 2, nandtest::kMirrorPattern);
+  if (auto main = searchCopy(chip, nandtest::kMainPattern)) return main;
+  return searchCopy(chip, nandtest::kMirrorPattern);
 }
 
 // The image as a reader finds it: the blocks of the range in order, skipping
@@ -358,6 +369,50 @@ const Unrecorded kUnrecorded[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgUnrecordedBlock, ::testing::ValuesIn(kUnrecorded),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A table copy whose page reads back as another table (the program stored
+// other data, clean through the ECC): the copy is given up or moved, and the
+// page left behind, with its pattern, must not be the table the next
+// bring-up finds. Block 21 fails later in the run; the table a reader finds
+// must hold it.
+struct WrongCopy {
+  const char* name;
+  bool usedChip;  // the copies were already on the flash before this run
+};
+void PrintTo(const WrongCopy& p, std::ostream* os) { *os << p.name; }
+
+class ProgTableCopyReadsBackWrong : public ProgRun, public ::testing::WithParamInterface<WrongCopy> {};
+
+TEST_P(ProgTableCopyReadsBackWrong, LeavesNoCopyAReaderWouldTake) {
+  if (GetParam().usedChip) {
+    ASSERT_TRUE(runToEnd()) << "the first run, which leaves a used chip";
+    pb.powerCycle();
+  }
+  armAll(pb, {{"--alter-program", "4095:0:0"}, {"--fail-program", "21:2"}});
+  ASSERT_TRUE(runToEnd());
+
+  const NandChip& chip = pb.chip();
+  EXPECT_NE(pb.console().find("Check failed. <block 4095, page 0>."), std::string::npos);
+  EXPECT_TRUE(markedBad(chip, G::kBlocks - 1)) << "the block whose copy read back wrong";
+  const std::optional<nandtest::TableCopy> table = readerTable(chip);
+  ASSERT_TRUE(table) << "no table copy a reader would take";
+  EXPECT_NE(table->block, G::kBlocks - 1);
+  EXPECT_NE(table->state(21), 0) << "the table a reader finds holds block 21";
+  const std::vector<uint8_t> payload = payloadOf(pb.carried("sys"));
+  EXPECT_TRUE(readSkippingBad(chip, kBlankLayout[4], static_cast<uint32_t>(payload.size())) == payload)
+      << "a reader skipping what that table holds bad finds the system software broken";
+  EXPECT_NE(pb.console().find(kSuccess), std::string::npos);
+}
+
+const WrongCopy kWrongCopies[] = {
+    // Bring-up places the main copy, which moves on to the next block.
+    {"WhenPlacedOnABlankChip", false},
+    // The loaded main copy is rewritten at block 21's marking and given up.
+    {"WhenRewrittenOnAUsedChip", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ProgTableCopyReadsBackWrong, ::testing::ValuesIn(kWrongCopies),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

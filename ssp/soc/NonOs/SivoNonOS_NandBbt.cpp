@@ -49,7 +49,9 @@
  *   over blocks marked bad in use: a copy in such a block is one whose last
  *   write failed (a dead copy's block keeps its old page when its erase
  *   fails), so the next bring-up creates that copy afresh instead of loading
- *   stale content.
+ *   stale content. A write that fails after its erase marks the block even
+ *   where the page layer does not (a page that reads back as other data, a
+ *   DMA error), since the page it leaves carries the copy's pattern.
  *
  * - A copy that cannot be loaded hands over to the other copy, keeping the
  *   marks that the failed load set in RAM, and is rewritten; the device is
@@ -306,6 +308,20 @@ static int BbtWriteFailed(UINT32 Block, int Rc)
     return Rc;
 }
 
+/*
+ * A copy's block failed after its erase: whatever its page 0 now holds (an
+ * unverified table, or one that read back wrong) carries the copy's pattern,
+ * and the copy goes elsewhere or is given up, so that page is soon out of
+ * date. Its markers make the next bring-up's search pass over it. A program
+ * or ECC failure has already marked the block; a wrong read-back or a DMA
+ * error has not.
+ */
+static int BbtProgrammedCopyFailed(UINT32 Block, int Rc)
+{
+    (void)NandMarkBlock(Block);
+    return BbtWriteFailed(Block, Rc);
+}
+
 int NandBbtWrite(SIVO_NAND_BBT_DESC_s *pMainDesc, SIVO_NAND_BBT_DESC_s *pMirrDesc)
 {
     const SIVO_NAND_DEV_LOGIC_INFO_s * const pGeo = BbtGeometry();
@@ -340,27 +356,27 @@ int NandBbtWrite(SIVO_NAND_BBT_DESC_s *pMainDesc, SIVO_NAND_BBT_DESC_s *pMirrDes
     Rc = SivoNonOS_NandProgram(Block, 0U, 1U, PageBuf, SpareBuf, SIVO_NAND_AREA_MAIN_SPARE_ECC);
     if (Rc < 0) {
         SivoNonOS_UartPrintf("Program failed. <block %d, page 0>.", Block);
-        return BbtWriteFailed(Block, Rc);
+        return BbtProgrammedCopyFailed(Block, Rc);
     }
 
     Rc = SivoNonOS_NandRead(Block, 0U, 1U, CheckBuf, NULL, SIVO_NAND_AREA_MAIN_ECC);
     if (Rc < 0) {
         SivoNonOS_UartPrintf("Read failed. <block %d, page 0>.", Block);
-        return BbtWriteFailed(Block, Rc);
+        return BbtProgrammedCopyFailed(Block, Rc);
     }
     if (memcmp(CheckBuf, PageBuf, pGeo->MainSize) != 0) {
         SivoNonOS_UartPrintf("Check failed. <block %d, page 0>.", Block);
-        return BbtWriteFailed(Block, -1);
+        return BbtProgrammedCopyFailed(Block, -1);
     }
 
     Rc = SivoNonOS_NandRead(Block, 0U, 1U, NULL, CheckBuf, SIVO_NAND_AREA_SPARE_ECC);
     if (Rc < 0) {
         SivoNonOS_UartPrintf("Read failed. <block %d, page 0>.", Block);
-        return BbtWriteFailed(Block, Rc);
+        return BbtProgrammedCopyFailed(Block, Rc);
     }
     if (!NandBbtCheckPattern(CheckBuf, pMainDesc)) {
         SivoNonOS_UartPrintf("Check spare failed. <block %d, page 0>.", Block);
-        return BbtWriteFailed(Block, -1);
+        return BbtProgrammedCopyFailed(Block, -1);
     }
 
     pMainDesc->Block = Block;
