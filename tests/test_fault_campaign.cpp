@@ -59,6 +59,9 @@ const SeedCase kSeeds[] = {
      "the meta page always reads back as other data: every table update ends in \"set meta failed\" and -4"},
     {"TablePageStoresAnotherCodeword", 2301,
      "page 1 of block 1 always reads back as other data: each table write fails there and goes to block 2"},
+    {"MainCopyReadsBackAsOtherData", 7413,
+     "the main table copy's page reads back clean with other data: the block it leaves is marked, so the "
+     "stale copy there is not the table the next bring-up finds"},
     {"DrawnAtRandomA", 991329727050, "a seed drawn at random, no corner in mind"},
     {"DrawnAtRandomB", 800058263573, "a seed drawn at random, no corner in mind"},
     {"DrawnAtRandomC", 135127512822, "a seed drawn at random, no corner in mind"},
