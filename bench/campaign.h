@@ -17,9 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace board {
-class Board;
-}
+#include "nand_faults.h"
 
 namespace campaign {
 
@@ -51,17 +49,12 @@ struct ImagePlan {
   Tree tree = Tree::kValid;  // device tree only
 };
 
-struct PageFault {
-  uint32_t block, page;
-};
-struct Flip {
-  uint32_t block, page, sector, nbits;
-};
-// A program of the page that stores main byte `offset` with one bit inverted
+// The chip's faults, as the board's fault list records them. An Alter is a
+// program of the page that stores main byte `offset` with one bit inverted
 // and the parity to match: it reads back clean, as other data.
-struct Alter {
-  uint32_t block, page, offset;
-};
+using PageFault = board::NandFaultList::PageFault;
+using Flip = board::NandFaultList::Flip;
+using Alter = board::NandFaultList::Alter;
 
 struct Scenario {
   uint64_t seed = 0;
