@@ -143,15 +143,18 @@ static void NandPtbRepair(SIVO_NAND_PART_TABLE_s *pTable)
 
 /*
  * A block before the table block keeps a reader off only when the flash
- * records it as bad: by its own markers, or by a table copy that holds the
- * current bad block table.
+ * records it as bad: by a table copy that holds the current bad block table
+ * (which holds every block skipped for being bad), or else by its own
+ * markers, read only then.
  */
 static int NandPtbSkippedOnFlash(UINT32 Block)
 {
     const UINT32 StartBlk = SivoNAND_FwPartInfo.StartBlk[SIVO_NAND_PARTITION_TABLE];
 
+    if (NandBbtOnFlash())
+        return 1;
     for (UINT32 Skipped = StartBlk; Skipped < Block; Skipped++) {
-        if (NandBbtCheckBlock(Skipped) == SIVO_NAND_BLOCK_GOOD && !NandBbtOnFlash())
+        if (NandBbtCheckBlock(Skipped) == SIVO_NAND_BLOCK_GOOD)
             return 0;
     }
     return 1;
