@@ -1,0 +1,220 @@
+// The generator: a seed's scenario, and its description.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "campaign.h"
+#include "campaign_internal.h"
+
+namespace campaign {
+
+using namespace internal;
+
+namespace {
+
+uint32_t imageSize(Rng& r, int slot) {
+  const std::string name = slotName(slot);
+  if (name == "bst") {
+    switch (r.pick({10, 10, 20, 60})) {
+      case 0: return r.below(100);
+      case 1: return 2048;
+      case 2: return r.range(512, 2048);
+      default: return r.range(1, 2048);
+    }
+  }
+  if (name == "dtb") return r.range(64, 4096);
+  const uint32_t limit = name == "bld" ? 2 * kBlockBytes : name == "sys" ? 5 * kBlockBytes : 3 * kBlockBytes;
+  switch (r.pick({15, 10, 75})) {
+    case 0: return kBlockBytes * r.range(1, limit / kBlockBytes);  // whole blocks
+    case 1: return kBlockBytes * r.range(1, limit / kBlockBytes - 1) + r.range(1, 2);
+    default: return r.range(1, limit);
+  }
+}
+
+// A kernel around the longest that leaves the partition's last block to the
+// device tree: 79 blocks (the longest), a little less, one byte more, or up
+// to a whole block more (the partition's size: refused all the same).
+uint32_t kernelAtReserve(Rng& r) {
+  const uint32_t longest = (kPartBlocks[kKernelPart] - 1) * kBlockBytes;
+  switch (r.pick({30, 25, 25, 20})) {
+    case 0: return longest;
+    case 1: return longest - r.range(1, kBlockBytes - 1);
+    case 2: return longest + 1;
+    default: return longest + r.range(2, kBlockBytes);
+  }
+}
+
+std::vector<ImagePlan> randomImages(Rng& r, bool damage) {
+  static constexpr unsigned kCarried[bench::kNumImageSlots] = {70, 60, 40, 70, 40, 40, 35, 0, 25};
+  std::vector<ImagePlan> images;
+  bool kernel = false;
+  for (int slot = 0; slot < bench::kNumImageSlots; ++slot) {
+    const bool carried = isTree(slot) ? r.chance(kernel ? 80 : 10) : r.chance(kCarried[slot]);
+    if (!carried) continue;
+    ImagePlan img;
+    img.slot = slot;
+    img.size = imageSize(r, slot);
+    img.seed = r.next();
+    if (isKernel(slot)) kernel = true;
+    if (isTree(slot)) {
+      img.tree = static_cast<Tree>(r.pick({75, 15, 10}));
+    } else if (damage && r.chance(12)) {
+      const std::string name = slotName(slot);
+      const bool oversize_ok = name == "bst" || name == "bld";
+      img.damage = static_cast<Damage>(
+          1 + r.pick({10, 10, 10, 10, 10, 10, 3, static_cast<unsigned>(oversize_ok ? 10 : 0)}));
+      switch (img.damage) {
+        case Damage::kCrc: img.damageArg = r.below(32); break;
+        case Damage::kLenShort: img.damageArg = r.range(1, 4096); break;
+        case Damage::kLenPastRegion: img.damageArg = r.range(1, 4096); break;
+        case Damage::kLenHuge: img.damageArg = 0x40000000u + r.below(0xBFFFFF00u); break;
+        case Damage::kOversize:
+          img.size = name == "bst" ? r.range(2049, 4096) : 2 * kBlockBytes + r.range(1, 40000);
+          break;
+        default: break;
+      }
+    }
+    images.push_back(img);
+  }
+  return images;
+}
+
+// Blocks a run of these images will write: from each partition's start, the
+// blocks its image needs and a couple more (for those that fail).
+std::vector<uint32_t> dataBlocks(const std::vector<ImagePlan>& images) {
+  std::vector<uint32_t> blocks;
+  for (const ImagePlan& img : images) {
+    const int part = slotPartition(img.slot);
+    if (isTree(img.slot)) {
+      blocks.push_back(kPartStart[part] + kPartBlocks[part] - 1);
+      continue;
+    }
+    const uint32_t n = std::min(blocksOf(img.size) + 2, kPartBlocks[part]);
+    for (uint32_t i = 0; i < n; ++i) blocks.push_back(kPartStart[part] + i);
+  }
+  return blocks;
+}
+
+uint32_t pickBlock(Rng& r, const std::vector<uint32_t>& data, unsigned data_w, unsigned table_w,
+                   unsigned top_w, unsigned hib_w, unsigned any_w) {
+  static constexpr uint32_t kInteresting[] = {0,   1,   2,   3,   4,    5,    6,    20,   21,
+                                              22,  276, 277, 278, 316,  317,  700,  701,  702,
+                                              779, 780, 781, 1260, 1261, 1262, 1500, 4095, 4094,
+                                              4093, 4092, 4091, 4064, 4033, 4032, 4031};
+  switch (r.pick({data.empty() ? 0 : data_w, table_w, top_w, hib_w, any_w, 10})) {
+    case 0: return data[r.below(static_cast<uint32_t>(data.size()))];
+    case 1: return 1 + r.below(2);
+    case 2: return G::kBlocks - 1 - r.below(4);
+    case 3: return kPartStart[kHibernationPart] + r.below(kPartBlocks[kHibernationPart]);
+    case 4: return r.below(G::kBlocks);
+    default: return kInteresting[r.below(sizeof kInteresting / sizeof kInteresting[0])];
+  }
+}
+
+// A page of the block that the run is likely to program or read.
+uint32_t pickPage(Rng& r, uint32_t block) {
+  if (block >= G::kBlocks - kBbtWindow) return r.chance(80) ? 0 : r.below(4);
+  if (block == 1 || block == 2) return r.chance(80) ? r.below(3) : r.range(2, 3);
+  switch (r.pick({20, 50, 30})) {
+    case 0: return r.range(2, 3);  // the bad-block markers' pages
+    case 1: return r.below(4);
+    default: return r.below(G::kPagesPerBlock);
+  }
+}
+
+}  // namespace
+
+const char* damageName(Damage d) {
+  switch (d) {
+    case Damage::kNone: return "none";
+    case Damage::kMagic: return "magic";
+    case Damage::kVersion: return "version";
+    case Damage::kDate: return "date";
+    case Damage::kCrc: return "crc";
+    case Damage::kLenShort: return "len-short";
+    case Damage::kLenPastRegion: return "len-past-region";
+    case Damage::kLenHuge: return "len-huge";
+    case Damage::kOversize: return "oversize";
+  }
+  return "?";
+}
+
+Scenario generate(uint64_t seed) {
+  Rng r(seed);
+  Scenario s;
+  s.seed = seed;
+  s.start = static_cast<Start>(r.pick({40, 35, 25}));
+  s.images = randomImages(r, true);
+  if (s.start == Start::kUsed) s.previous = randomImages(r, false);
+  if (s.start == Start::kGarbage) s.garbageSeed = r.next();
+
+  const std::vector<uint32_t> data = dataBlocks(s.images);
+  static constexpr size_t kCounts[] = {0, 1, 2, 3, 4, 6};
+  for (size_t n = kCounts[r.pick({35, 25, 15, 10, 8, 7})]; n > 0; --n)
+    s.factoryBad.push_back(pickBlock(r, data, 45, 10, 10, 5, 10));
+  for (size_t n = r.pick({50, 30, 15, 5}); n > 0; --n)
+    s.failErase.push_back(pickBlock(r, data, 40, 15, 15, 15, 5));
+  for (size_t n = r.pick({45, 30, 15, 10}); n > 0; --n) {
+    const uint32_t block = pickBlock(r, data, 50, 20, 15, 0, 5);
+    s.failProgram.push_back({block, pickPage(r, block)});
+  }
+  for (size_t n = r.pick({40, 30, 15, 10, 5}); n > 0; --n) {
+    const uint32_t block = pickBlock(r, data, 50, 20, 15, 0, 5);
+    const uint32_t nbits = r.chance(50) ? r.range(1, 6) : r.range(7, 12);
+    s.flips.push_back({block, pickPage(r, block), r.below(G::kSectors), nbits});
+  }
+  std::sort(s.factoryBad.begin(), s.factoryBad.end());
+  s.factoryBad.erase(std::unique(s.factoryBad.begin(), s.factoryBad.end()), s.factoryBad.end());
+
+  // Drawn apart, so that adding them left every earlier seed's scenario as it was.
+  Rng more(seed ^ 0x5eed0f0a11ed0001ull);
+  if (s.start == Start::kUsed && more.chance(30)) s.previousBudget = more.range(1'000'000, 30'000'000);
+  Rng wider(seed ^ 0x5eed0f0a11ed0002ull);
+  for (ImagePlan& img : s.images)
+    if (isKernel(img.slot) && wider.chance(30)) img.size = kernelAtReserve(wider);
+  const std::vector<uint32_t> written = dataBlocks(s.images);
+  for (size_t n = wider.pick({55, 30, 15}); n > 0; --n) {
+    const uint32_t block = pickBlock(wider, written, 50, 20, 15, 0, 5);
+    const uint32_t page = pickPage(wider, block);
+    // Half of them in the last sector, which a compare of part of the page misses.
+    const uint32_t offset = wider.chance(50) ? wider.range(3 * G::kSectorMain, G::kMain - 1) : wider.below(G::kMain);
+    s.alters.push_back({block, page, offset});
+  }
+  return s;
+}
+
+std::string describe(const Scenario& s) {
+  static const char* const kStart[] = {"blank", "used", "garbage"};
+  std::string d = "seed " + std::to_string(s.seed) + ": " + kStart[static_cast<int>(s.start)] + " chip; images";
+  auto images = [](const std::vector<ImagePlan>& list) {
+    std::string t;
+    for (const ImagePlan& img : list) {
+      t += std::string(" ") + slotName(img.slot) + ":" + std::to_string(img.size);
+      if (img.damage != Damage::kNone) t += std::string("(") + damageName(img.damage) + ")";
+      if (isTree(img.slot) && img.tree != Tree::kValid)
+        t += img.tree == Tree::kVersion16 ? "(v16)" : "(bad magic)";
+    }
+    return t.empty() ? std::string(" none") : t;
+  };
+  d += images(s.images);
+  if (s.start == Start::kUsed) {
+    d += "; earlier run" + images(s.previous);
+    if (s.previousBudget) d += " cut short after " + std::to_string(s.previousBudget) + " instructions";
+  }
+  if (!s.factoryBad.empty()) {
+    d += "; factory-bad";
+    for (uint32_t b : s.factoryBad) d += " " + std::to_string(b);
+  }
+  for (uint32_t b : s.failErase) d += "; fail-erase " + std::to_string(b);
+  for (const PageFault& f : s.failProgram)
+    d += "; fail-program " + std::to_string(f.block) + ":" + std::to_string(f.page);
+  for (const Flip& f : s.flips)
+    d += "; flip " + std::to_string(f.block) + ":" + std::to_string(f.page) + ":" +
+         std::to_string(f.sector) + ":" + std::to_string(f.nbits);
+  for (const Alter& a : s.alters)
+    d += "; alter-program " + std::to_string(a.block) + ":" + std::to_string(a.page) + ":" +
+         std::to_string(a.offset);
+  return d;
+}
+
+}  // namespace campaign
