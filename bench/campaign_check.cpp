@@ -189,9 +189,20 @@ class Checker {
     return part == kKernelPart && t && t->treeFound && faulty_.count(kPartStart[part] + kPartBlocks[part] - 1);
   }
 
-  // A block of the range with a fault and no markers in its cells.
+  // A block meant to hold a share of the range's image, with a fault and no
+  // markers in its cells. The writer tries the blocks in order, so those
+  // meant for the image run up to the last one it wrote image data to (a
+  // main-area program: a marking programs spares only); the blocks past it
+  // are only erased, and their failures do not fail the image. Without any
+  // image data written every block of the range was meant for it.
   bool unmarkedFailure(uint32_t start, uint32_t count) const {
-    for (uint32_t blk = start; blk < start + count; ++blk)
+    uint32_t end = start + count;
+    std::optional<uint32_t> last_data;
+    for (const auto& e : chip_.log())
+      if (e.op == board::NandOp::Program && (e.dataAreas & board::NandArea::kMain) && e.block >= start && e.block < end)
+        last_data = std::max(e.block, last_data.value_or(e.block));
+    if (last_data) end = *last_data + 1;
+    for (uint32_t blk = start; blk < end; ++blk)
       if (faulty_.count(blk) && !chip_.isFactoryBad(blk) && fwtest::markerState(chip_, blk) == 0) return true;
     return false;
   }
@@ -317,13 +328,19 @@ class Checker {
     }
   }
 
-  // A copy: from the top down, the first block not marked bad whose page 0
-  // holds the pattern in spare bytes 1-4. A block marked bad keeps a copy
-  // whose write failed (its erase failed), which no search takes. The
-  // pattern is read from the cells: flips that a raw read would add to it
-  // hide the copy from a search, not from the flash.
+  // A copy as the next bring-up's search finds it: from the highest block
+  // whose markers leave it good, down through 64 blocks, the first block not
+  // marked bad whose page 0 holds the pattern in spare bytes 1-4. A block
+  // marked bad keeps a copy whose write failed (its erase failed), which no
+  // search takes; a block whose write failed without its markers keeps its
+  // copy, stale or not, in the search's way. The markers and the pattern are
+  // read from the cells: flips that a raw read would add hide the copy from
+  // a search, not from the flash.
   std::optional<uint32_t> findCopy(const char* pattern) {
-    for (uint32_t blk = G::kBlocks - 1; blk >= G::kBlocks - kBbtWindow; --blk) {
+    uint32_t top = G::kBlocks - 1;
+    while (top > 0 && fwtest::markerState(chip_, top) != 0) --top;
+    for (uint32_t i = 0; i < kBbtWindow && i <= top; ++i) {
+      const uint32_t blk = top - i;
       if (fwtest::markerState(chip_, blk) != 0) continue;
       const std::vector<uint8_t> page = pageCells(chip_, blk, 0);
       if (std::memcmp(&page[G::kMain + 1], pattern, 4) == 0) return blk;

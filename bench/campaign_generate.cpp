@@ -1,5 +1,6 @@
 // The generator: a seed's scenario, and its description.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,11 @@ namespace campaign {
 using namespace internal;
 
 namespace {
+
+// Seeds in a hundred that also fail a block unmarked: a table copy's block,
+// and a block of an image's range. Rare enough that most seeds run as before.
+constexpr unsigned kTableCopyUnmarkedPercent = 8;
+constexpr unsigned kImageRangeUnmarkedPercent = 10;
 
 uint32_t imageSize(Rng& r, int slot) {
   const std::string name = slotName(slot);
@@ -122,6 +128,49 @@ uint32_t pickPage(Rng& r, uint32_t block) {
   }
 }
 
+
+// A block whose erase and marker program both fail: its failure reaches no
+// markers (the marking programs the spares of pages 2 and 3 at once, so a
+// failing page 2 fails it), and only a bad block table copy can keep a
+// reader off it.
+void addUnmarkedFailure(Scenario& s, uint32_t block) {
+  if (std::binary_search(s.factoryBad.begin(), s.factoryBad.end(), block)) return;  // never touched
+  if (std::find(s.failErase.begin(), s.failErase.end(), block) == s.failErase.end()) s.failErase.push_back(block);
+  const bool marker_fails = std::any_of(s.failProgram.begin(), s.failProgram.end(), [&](const PageFault& f) {
+    return f.block == block && f.page == 2;
+  });
+  if (!marker_fails) s.failProgram.push_back({block, 2});
+}
+
+// The block of the main or the mirror copy of the bad block table: the two
+// highest blocks not factory-bad, where a chip's first bring-up puts them.
+uint32_t tableCopyBlock(Rng& r, const std::vector<uint32_t>& factory_bad) {
+  std::vector<uint32_t> copies;
+  for (uint32_t blk = G::kBlocks - 1; copies.size() < 2 && blk >= G::kBlocks - kBbtWindow; --blk)
+    if (!std::binary_search(factory_bad.begin(), factory_bad.end(), blk)) copies.push_back(blk);
+  return copies[r.below(static_cast<uint32_t>(copies.size()))];
+}
+
+// A block of an admitted image's range: one its image will occupy, or one
+// of the range past the image's end, which the writer only erases (the
+// range's last block, whose erase result is the writer's, more often).
+std::optional<uint32_t> imageRangeBlock(Rng& r, const std::vector<ImagePlan>& images) {
+  std::vector<const ImagePlan*> written;
+  bool tree = false;
+  for (const ImagePlan& img : images) {
+    if (isTree(img.slot)) tree = tree || img.tree == Tree::kValid;
+    else if (img.damage == Damage::kNone) written.push_back(&img);
+  }
+  if (written.empty()) return std::nullopt;
+  const ImagePlan& img = *written[r.below(static_cast<uint32_t>(written.size()))];
+  const int part = slotPartition(img.slot);
+  const uint32_t count = kPartBlocks[part] - (isKernel(img.slot) && tree ? 1 : 0);  // the tree's block
+  const uint32_t blocks = std::min(blocksOf(img.size), count);
+  if (blocks == count || r.chance(50)) return kPartStart[part] + r.below(blocks);
+  if (r.chance(30)) return kPartStart[part] + count - 1;
+  return kPartStart[part] + blocks + r.below(count - blocks);
+}
+
 }  // namespace
 
 const char* damageName(Damage d) {
@@ -180,6 +229,11 @@ Scenario generate(uint64_t seed) {
     const uint32_t offset = wider.chance(50) ? wider.range(3 * G::kSectorMain, G::kMain - 1) : wider.below(G::kMain);
     s.alters.push_back({block, page, offset});
   }
+  // Unmarked failures, in a stream of their own too: appended to the faults drawn above.
+  Rng unmarked(seed ^ 0x5eed0f0a11ed0003ull);
+  if (unmarked.chance(kTableCopyUnmarkedPercent)) addUnmarkedFailure(s, tableCopyBlock(unmarked, s.factoryBad));
+  if (unmarked.chance(kImageRangeUnmarkedPercent))
+    if (const auto block = imageRangeBlock(unmarked, s.images)) addUnmarkedFailure(s, *block);
   return s;
 }
 
