@@ -275,7 +275,7 @@ std::vector<uint8_t> readSkippingBad(const NandChip& chip, Range r, uint32_t len
 // The partition table as a reader finds it: in the first block of its
 // partition that neither its markers nor the reader's table hold as bad, its
 // pages readable through the ECC and the table's magic in place.
-bool partitionTableWhole(const NandChip& chip) {
+std::optional<SIVO_NAND_PART_TABLE_s> readerPartTable(const NandChip& chip) {
   const std::optional<nandtest::TableCopy> table = readerTable(chip);
   const Range r = kBlankLayout[1];
   for (uint32_t block = r.start; block < r.start + r.count; ++block) {
@@ -283,12 +283,16 @@ bool partitionTableWhole(const NandChip& chip) {
     for (uint32_t page = fwtest::kPtbFirstPage; page < fwtest::kPtbFirstPage + fwtest::kPtbPages; ++page) {
       std::vector<uint8_t> cells = pageCells(chip, block, page), coded = cells;
       fwtest::applyParity(coded);
-      if (cells != coded) return false;
+      if (cells != coded) return std::nullopt;
     }
-    return fwtest::decodePartTable(chip, block).Param.Magic == SIVO_NAND_PTB_MAGIC;
+    const SIVO_NAND_PART_TABLE_s t = fwtest::decodePartTable(chip, block);
+    if (t.Param.Magic != SIVO_NAND_PTB_MAGIC) return std::nullopt;
+    return t;
   }
-  return false;
+  return std::nullopt;
 }
+
+bool partitionTableWhole(const NandChip& chip) { return readerPartTable(chip).has_value(); }
 
 enum class Reads { kSystemSoftware, kPartitionTable };
 enum class Fails { kNone, kSystemSoftware, kEveryImage };
@@ -324,6 +328,12 @@ TEST_P(ProgUnrecordedBlock, ReportedWrittenOnlyWhenAReaderFindsItWhole) {
   if (p.reads == Reads::kSystemSoftware) {
     const std::vector<uint8_t> payload = payloadOf(pb.carried("sys"));
     whole = readSkippingBad(chip, kBlankLayout[4], static_cast<uint32_t>(payload.size())) == payload;
+    const std::optional<SIVO_NAND_PART_TABLE_s> ptb = readerPartTable(chip);
+    ASSERT_TRUE(ptb) << "the partition table a reader finds";
+    // Reported written: the entry describes the image now on the flash.
+    if (p.fails == Fails::kNone) {
+      EXPECT_TRUE(ptb->Part[4] == entryFor(headerOf(pb.carried("sys")))) << describe(ptb->Part[4]);
+    }
   } else {
     whole = partitionTableWhole(chip);
   }
@@ -342,6 +352,8 @@ TEST_P(ProgUnrecordedBlock, ReportedWrittenOnlyWhenAReaderFindsItWhole) {
 }
 
 const FaultOptions kBothCopiesFail = {{"--fail-program", "4094:0"}, {"--fail-program", "4095:0"}};
+
+const FaultOptions kMainCopyKeepsOldTable = {{"--fail-erase", "4095"}, {"--fail-program", "4095:2"}};
 
 FaultOptions with(FaultOptions f, const FaultOptions& more) {
   f.insert(f.end(), more.begin(), more.end());
@@ -366,6 +378,28 @@ const Unrecorded kUnrecorded[] = {
      1, false, false, Reads::kPartitionTable, Fails::kEveryImage, 3, "\r\nSet ptb failed"},
     {"TableBlockInTheTable", {{"--fail-program", "1:0"}, {"--fail-program", "1:2"}}, 1, false, true,
      Reads::kPartitionTable, Fails::kNone, 0, ""},
+    // Block 30 is past the end of the system software when its erase and
+    // markers fail (both copies dead): a reader stops at the image's end.
+    {"LeftoverBlockRecordedNowhere",
+     {{"--fail-erase", "4095"}, {"--fail-erase", "4094"}, {"--fail-erase", "30"}, {"--fail-program", "30:2"}}, 30,
+     false, false, Reads::kSystemSoftware, Fails::kNone, 0, ""},
+    // The main copy's block neither erases nor takes its markers, so it keeps
+    // the previous run's table, in which block 22 is good, and the next
+    // bring-up's search finds it before the current mirror.
+    {"MainCopyKeepsOldTable", with(kMainCopyKeepsOldTable, {{"--fail-program", "22:2"}}), 22, false, false,
+     Reads::kSystemSoftware, Fails::kSystemSoftware, 1, "\r\nprogram failed. <block 22, page 2>"},
+    // Likewise for a block that fails its erase. Block 21 keeps the first
+    // share of the previous image, so a reader taking it finds that share
+    // twice (block 22 would keep the very bytes the new image holds there).
+    {"MainCopyKeepsOldTableEraseFails",
+     with(kMainCopyKeepsOldTable, {{"--fail-erase", "21"}, {"--fail-program", "21:2"}}), 21, false, false,
+     Reads::kSystemSoftware, Fails::kSystemSoftware, 1, "\r\nerase failed. <block 21>"},
+    {"TableBlockBehindOldMainCopy", with(kMainCopyKeepsOldTable, {{"--fail-program", "1:0"}, {"--fail-program", "1:2"}}),
+     1, false, false, Reads::kPartitionTable, Fails::kEveryImage, 3, "\r\nSet ptb failed"},
+    // The main copy's block fails its erase but takes its markers: the search
+    // passes over it and loads the current mirror, which holds block 22.
+    {"MainCopyMarkedMirrorCurrent", {{"--fail-erase", "4095"}, {"--fail-program", "22:2"}}, 22, false, true,
+     Reads::kSystemSoftware, Fails::kNone, 0, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgUnrecordedBlock, ::testing::ValuesIn(kUnrecorded),

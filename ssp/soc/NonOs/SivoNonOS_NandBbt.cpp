@@ -74,6 +74,14 @@
 #define BBT_WRITE_ROUNDS        4U
 #define BBT_CANDIDATE_WINDOW    64U     /* blocks a failed-candidate record covers */
 
+/* Marker reads that tell nothing of the block (below every block state). */
+#define BBT_MARKERS_NO_SPARE    (-1)
+#define BBT_MARKERS_UNREAD      (-2)
+
+/* What a search on the flash as it stands comes to, besides a block. */
+#define BBT_FOUND_NONE          SIVO_NAND_BBT_NO_BLOCK
+#define BBT_FOUND_UNKNOWN       (SIVO_NAND_BBT_NO_BLOCK - 1U)
+
 /* A copy descriptor as it lies in memory (its block word is read in place). */
 SIVO_STATIC_ASSERT(offsetof(SIVO_NAND_BBT_DESC_s, Block) == 4, "descriptor block at 4");
 SIVO_STATIC_ASSERT(offsetof(SIVO_NAND_BBT_DESC_s, PatternOffset) == 8, "pattern fields at 8");
@@ -176,32 +184,55 @@ void NandBbtRecordLate(UINT32 Block)
 
 /* ---- queries ---- */
 
-int NandBbtCheckBlock(UINT32 Block)
+/*
+ * What a block's own markers say, read raw: its state, BBT_MARKERS_NO_SPARE
+ * for a spare size without a marker byte, BBT_MARKERS_UNREAD when the spares
+ * cannot be read. A raw read marks nothing.
+ */
+static int BbtReadMarkers(UINT32 Block)
 {
     const SIVO_NAND_DEV_LOGIC_INFO_s * const pGeo = BbtGeometry();
     const UINT32 SpareSize = pGeo->SpareSize;
     UINT32 Marker;
 
     /* The size is known before the read, so the four spares always fit the buffer. */
-    if (SpareSize == 64U || SpareSize == 128U) {
+    if (SpareSize == 64U || SpareSize == 128U)
         Marker = 0U;
-    } else if (SpareSize == 16U) {
+    else if (SpareSize == 16U)
         Marker = 5U;
-    } else {
-        SivoNonOS_UartPrintf("Unknown spare size, treat this block as bad block");
-        return SIVO_NAND_BLOCK_INITIAL_BAD;
-    }
+    else
+        return BBT_MARKERS_NO_SPARE;
 
-    if (SivoNonOS_NandRead(Block, 0U, BBT_MARKER_PAGES, NULL, MarkerBuf, SIVO_NAND_AREA_SPARE_RAW) < 0) {
-        SivoNonOS_UartPrintf("SivoNand_Read failed, treat this block as bad block!");
-        return SIVO_NAND_BLOCK_INITIAL_BAD;
-    }
+    if (SivoNonOS_NandRead(Block, 0U, BBT_MARKER_PAGES, NULL, MarkerBuf, SIVO_NAND_AREA_SPARE_RAW) < 0)
+        return BBT_MARKERS_UNREAD;
 
     for (UINT32 Page = 0; Page < BBT_MARKER_PAGES; Page++) {
         if (MarkerBuf[Page * SpareSize + Marker] != 0xffU)
             return (Page < 2U) ? SIVO_NAND_BLOCK_INITIAL_BAD : SIVO_NAND_BLOCK_LATE_BAD;
     }
     return SIVO_NAND_BLOCK_GOOD;
+}
+
+int NandBbtCheckBlock(UINT32 Block)
+{
+    const int State = BbtReadMarkers(Block);
+
+    if (State == BBT_MARKERS_NO_SPARE) {
+        SivoNonOS_UartPrintf("Unknown spare size, treat this block as bad block");
+        return SIVO_NAND_BLOCK_INITIAL_BAD;
+    }
+    if (State == BBT_MARKERS_UNREAD) {
+        SivoNonOS_UartPrintf("SivoNand_Read failed, treat this block as bad block!");
+        return SIVO_NAND_BLOCK_INITIAL_BAD;
+    }
+    return State;
+}
+
+int NandBbtMarkedOnFlash(UINT32 Block)
+{
+    const int State = BbtReadMarkers(Block);
+
+    return State == SIVO_NAND_BLOCK_INITIAL_BAD || State == SIVO_NAND_BLOCK_LATE_BAD;
 }
 
 int SivoNonOS_NandBbtIsBadBlock(UINT32 Block)
@@ -465,14 +496,72 @@ static int BbtWriteCopies(int ForceAll, int MayMove)
 
 /* A copy holds the current table only if it is still usable: a copy whose
  * block failed a write may be gone from the flash, or half written. */
+static int BbtCopyCurrent(UINT32 Copy)
+{
+    return !BbtCopyLost[Copy] && BbtDesc(Copy)->Block != SIVO_NAND_BBT_NO_BLOCK &&
+           BbtCopyGen[Copy] == BbtGen;
+}
+
+/*
+ * The block in which the next bring-up's search (NandBbtSearch, judging
+ * blocks by their markers alone) will find a copy with pDesc's pattern, from
+ * the flash as it stands: BBT_FOUND_NONE when it finds none, BBT_FOUND_UNKNOWN
+ * when a read fails, since the next reads may go either way.
+ */
+static UINT32 BbtNextFound(SIVO_NAND_BBT_DESC_s *pDesc)
+{
+    const SIVO_NAND_DEV_LOGIC_INFO_s * const pGeo = BbtGeometry();
+    const UINT32 TotalBlocks = pGeo->TotalBlocks;
+    UINT32 Start = 0U;
+
+    for (UINT32 Block = TotalBlocks - 1U; TotalBlocks >= 2U && Block >= 1U; Block--) {
+        const int State = BbtReadMarkers(Block);
+
+        if (State < 0)
+            return BBT_FOUND_UNKNOWN;
+        if (State == SIVO_NAND_BLOCK_GOOD) {
+            Start = Block;
+            break;
+        }
+    }
+
+    for (UINT32 i = 0; i < pDesc->MaxSearchBlks && i <= Start; i++) {
+        const UINT32 Block = Start - i;
+
+        /* MarkerBuf: no table write runs while the flash is judged. */
+        if (SivoNonOS_NandRead(Block, 0U, 1U, NULL, MarkerBuf, SIVO_NAND_AREA_SPARE_RAW) < 0)
+            return BBT_FOUND_UNKNOWN;
+        if (!NandBbtCheckPattern(MarkerBuf, pDesc))
+            continue;
+
+        const int State = BbtReadMarkers(Block);
+        if (State < 0)
+            return BBT_FOUND_UNKNOWN;
+        if (State == SIVO_NAND_BLOCK_GOOD)
+            return Block;
+    }
+    return BBT_FOUND_NONE;
+}
+
+/*
+ * The next bring-up loads the first main copy its search finds, and the
+ * mirror only when it finds none. So the table on flash is the current one
+ * only when that first copy is one this run wrote and still holds the
+ * current table. A main copy whose block failed and kept its old page
+ * without markers is found first, and the mirror then counts for nothing.
+ */
 int NandBbtOnFlash(void)
 {
-    if (BBT_EXIST < 0)
+    if (BBT_EXIST < 0 || BbtWriting)
         return 0;
     for (UINT32 Copy = 0; Copy < BBT_COPIES; Copy++) {
-        if (!BbtCopyLost[Copy] && BbtDesc(Copy)->Block != SIVO_NAND_BBT_NO_BLOCK &&
-            BbtCopyGen[Copy] == BbtGen)
-            return 1;
+        SIVO_NAND_BBT_DESC_s * const pDesc = BbtDesc(Copy);
+        const UINT32 Found = BbtNextFound(pDesc);
+
+        if (Found == BBT_FOUND_UNKNOWN)
+            return 0;
+        if (Found != BBT_FOUND_NONE)
+            return Found == pDesc->Block && BbtCopyCurrent(Copy);
     }
     return 0;
 }

@@ -7,10 +7,12 @@
  * of the range is erased. Progress is reported after every completed block.
  *
  * A reader skips a failed block only by what the flash says of it: its own
- * markers, or a bad block table copy. When a block failed without its markers
- * and, at the end, no table copy on flash holds the current table, a reader
- * would take the block for good (a broken image, or stale data within the
- * range): the writer still walks the whole range, but reports a failure.
+ * markers, or the bad block table the next bring-up loads. When a block that
+ * was to hold a share of the image failed without its markers and, at the
+ * end, that table does not hold the current table, a reader would take the
+ * block for good and the image would read back broken: the writer still
+ * walks the whole range, but reports a failure. A leftover block that fails
+ * its erase after the image is complete is never read as part of it.
  */
 #include <string.h>
 
@@ -116,7 +118,7 @@ int SivoNonOS_NandProgBlock(UINT8 *pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32
     UINT32 Offset = 0U;
     int FirmOK = 0;
     int RetVal = 0;
-    int Recorded = PROG_MARK_IN_MARKERS;    /* the worst record of a failed block */
+    int Recorded = PROG_MARK_IN_MARKERS;    /* the worst record of a block failed within the image */
 
     if (pDev == NULL)
         SivoUtility_FatalStop();
@@ -137,7 +139,9 @@ int SivoNonOS_NandProgBlock(UINT8 *pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32
         RetVal = SivoNonOS_NandErase(Block);
         if (RetVal < 0) {
             SivoNonOS_UartPrintf("\r\nerase failed. <block %d>", Block);
-            Recorded = ProgMarkWorse(Recorded, ProgMark(Block));
+            const int Where = ProgMark(Block);
+            if (!FirmOK)
+                Recorded = ProgMarkWorse(Recorded, Where);
             SivoNonOS_UartPrintf("\r\nTry next block...");
             continue;
         }

@@ -143,9 +143,9 @@ static void NandPtbRepair(SIVO_NAND_PART_TABLE_s *pTable)
 
 /*
  * A block before the table block keeps a reader off only when the flash
- * records it as bad: by a table copy that holds the current bad block table
- * (which holds every block skipped for being bad), or else by its own
- * markers, read only then.
+ * records it as bad: by the table copy the next bring-up loads, when it holds
+ * the current bad block table (which holds every block skipped for being
+ * bad), or else by its own markers, read only then.
  */
 static int NandPtbSkippedOnFlash(UINT32 Block)
 {
@@ -154,7 +154,7 @@ static int NandPtbSkippedOnFlash(UINT32 Block)
     if (NandBbtOnFlash())
         return 1;
     for (UINT32 Skipped = StartBlk; Skipped < Block; Skipped++) {
-        if (NandBbtCheckBlock(Skipped) == SIVO_NAND_BLOCK_GOOD)
+        if (!NandBbtMarkedOnFlash(Skipped))
             return 0;
     }
     return 1;

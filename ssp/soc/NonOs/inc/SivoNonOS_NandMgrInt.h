@@ -28,9 +28,14 @@ void NandBbtRecordLate(UINT32 Block);
  * from the table in use, or before that from the RAM table or the markers. */
 int NandBbtIsLateMarked(UINT32 Block);
 
-/* Whether a table copy on flash holds the table as it stands in RAM, so
- * that every block RAM holds as bad is recorded on flash. */
+/* Whether the table copy that the next bring-up's search finds first, and
+ * loads, holds the table as it stands in RAM, so that every block RAM holds
+ * as bad is recorded on flash. 0 where a read leaves it open. */
 int NandBbtOnFlash(void);
+
+/* Whether Block's own markers, read raw, record it as bad; 0 also when
+ * they cannot be read. */
+int NandBbtMarkedOnFlash(UINT32 Block);
 
 /* Forgets that Block's marker program failed: after a clean erase (which
  * took the markers with it) they are programmed again. */
