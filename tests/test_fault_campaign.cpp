@@ -62,6 +62,20 @@ const SeedCase kSeeds[] = {
     {"MainCopyReadsBackAsOtherData", 7413,
      "the main table copy's page reads back clean with other data: the block it leaves is marked, so the "
      "stale copy there is not the table the next bring-up finds"},
+    {"ImageBlockRecordedOnlyByTheTable", 273,
+     "the SD update's first block fails its erase and its marker program: only the table copies, both "
+     "current, record it, so the image goes on in the next blocks and succeeds"},
+    {"UsedChipStaleMainCopyFoundFirst", 189,
+     "on a used chip the main table copy's block 4095 fails its erase and its marker program, and so does "
+     "the root FS's first block: the next bring-up finds the old main copy first, which does not record "
+     "block 781, so the current mirror counts for nothing and the root FS fails"},
+    {"StaleMainCopyBelowFactoryBadTop", 1495,
+     "block 4095 is factory-bad, so the search starts at 4094, whose erase and marker program fail: the "
+     "old main copy there is found first, and block 23, failed without markers, fails the system software"},
+    {"LeftoverBlockRecordedNowhere", 202,
+     "block 8, past the one-block SD update, fails its erase and its marker program while both table "
+     "copies fail their writes: recorded nowhere on flash, but no share of the image, so the SD update "
+     "succeeds"},
     {"DrawnAtRandomA", 991329727050, "a seed drawn at random, no corner in mind"},
     {"DrawnAtRandomB", 800058263573, "a seed drawn at random, no corner in mind"},
     {"DrawnAtRandomC", 135127512822, "a seed drawn at random, no corner in mind"},
