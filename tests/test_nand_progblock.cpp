@@ -178,6 +178,12 @@ const WriterCase kWriterCases[] = {
      .failProgram = {{11, 2}, {kTop, 0}, {kTop - 1, 0}}, .failErase = {11},
      .result = -1, .progress = {43, 87, 100}, .dataBlocks = {10, 12, 13}, .eraseOnly = {14},
      .lines = {"\r\nerase failed. <block 11>", "\r\nmark bad block failed. <block 11>..."}},
+    // Past the image's end: a reader stops before block 13, so its failure
+    // recorded nowhere leaves the image whole.
+    {.name = "LeftoverBlockRecordedNowhere", .rawSize = 300000, .numBlks = 5,
+     .failProgram = {{13, 2}, {kTop, 0}, {kTop - 1, 0}}, .failErase = {13},
+     .progress = {43, 87, 100}, .dataBlocks = {10, 11, 12}, .eraseOnly = {13, 14},
+     .lines = {"\r\nerase failed. <block 13>", "\r\nmark bad block failed. <block 13>..."}},
     {.name = "FailedBlockInTheTableOnly", .rawSize = 300000, .numBlks = 5, .failProgram = {{11, 2}},
      .progress = {43, 87, 100}, .dataBlocks = {10, 12, 13}, .eraseOnly = {14},
      .lines = {"\r\nmark bad block failed. <block 11>..."}},
