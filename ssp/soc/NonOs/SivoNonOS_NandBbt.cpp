@@ -260,7 +260,20 @@ int NandBbtCheckPattern(UINT8 *pStr, SIVO_NAND_BBT_DESC_s *pMainDesc)
 
 /* ---- finding a copy ---- */
 
-int NandBbtSearch(SIVO_NAND_BBT_DESC_s *pMainDesc)
+/*
+ * The search for a copy by its pattern: down from the highest block that
+ * the bring-up's judgement leaves good, through the window, the first good
+ * block whose page 0 spare holds the pattern. Only a block that matches is
+ * judged: a bad one holds no copy to adopt.
+ *
+ * Strict, it foretells the next bring-up's search from the flash as it
+ * stands: blocks are judged by their markers alone (as a bring-up does
+ * before any table is loaded), quietly, and a read that fails gives
+ * BBT_FOUND_UNKNOWN, since the next reads may go either way. Otherwise a
+ * block whose markers cannot be read is bad and a spare that cannot be read
+ * is passed over. BBT_FOUND_NONE when no block matches.
+ */
+static UINT32 BbtFindCopy(SIVO_NAND_BBT_DESC_s *pDesc, int Strict)
 {
     const SIVO_NAND_DEV_LOGIC_INFO_s * const pGeo = BbtGeometry();
     const UINT32 TotalBlocks = pGeo->TotalBlocks;
@@ -270,28 +283,42 @@ int NandBbtSearch(SIVO_NAND_BBT_DESC_s *pMainDesc)
         SivoUtility_FatalStop();
 
     for (UINT32 Block = TotalBlocks - 1U; TotalBlocks >= 2U && Block >= 1U; Block--) {
-        if (SivoNonOS_NandBbtIsBadBlock(Block) == SIVO_NAND_BLOCK_GOOD) {
+        const int State = Strict ? BbtReadMarkers(Block) : SivoNonOS_NandBbtIsBadBlock(Block);
+
+        if (State < 0)
+            return BBT_FOUND_UNKNOWN;
+        if (State == SIVO_NAND_BLOCK_GOOD) {
             Start = Block;
             break;
         }
     }
 
-    pMainDesc->Block = SIVO_NAND_BBT_NO_BLOCK;
-    for (UINT32 i = 0; i < pMainDesc->MaxSearchBlks && i <= Start; i++) {
+    for (UINT32 i = 0; i < pDesc->MaxSearchBlks && i <= Start; i++) {
         const UINT32 Block = Start - i;
 
+        /* SpareBuf: no table write runs during a search. */
         if (SivoNonOS_NandRead(Block, 0U, 1U, NULL, SpareBuf, SIVO_NAND_AREA_SPARE_RAW) < 0) {
+            if (Strict)
+                return BBT_FOUND_UNKNOWN;
             SivoNonOS_UartPrintf("Read spare failed <block %d, page 0>, try next block.", Block);
             continue;
         }
-        /* Only a block that matches is judged: a bad one holds no copy to adopt. */
-        if (NandBbtCheckPattern(SpareBuf, pMainDesc) &&
-            SivoNonOS_NandBbtIsBadBlock(Block) == SIVO_NAND_BLOCK_GOOD) {
-            pMainDesc->Block = Block;
-            return 0;
-        }
+        if (!NandBbtCheckPattern(SpareBuf, pDesc))
+            continue;
+
+        const int State = Strict ? BbtReadMarkers(Block) : SivoNonOS_NandBbtIsBadBlock(Block);
+        if (State < 0)
+            return BBT_FOUND_UNKNOWN;
+        if (State == SIVO_NAND_BLOCK_GOOD)
+            return Block;
     }
-    return -1;
+    return BBT_FOUND_NONE;
+}
+
+int NandBbtSearch(SIVO_NAND_BBT_DESC_s *pMainDesc)
+{
+    pMainDesc->Block = BbtFindCopy(pMainDesc, 0);
+    return (pMainDesc->Block == SIVO_NAND_BBT_NO_BLOCK) ? -1 : 0;
 }
 
 /* ---- writing a copy ---- */
@@ -503,47 +530,6 @@ static int BbtCopyCurrent(UINT32 Copy)
 }
 
 /*
- * The block in which the next bring-up's search (NandBbtSearch, judging
- * blocks by their markers alone) will find a copy with pDesc's pattern, from
- * the flash as it stands: BBT_FOUND_NONE when it finds none, BBT_FOUND_UNKNOWN
- * when a read fails, since the next reads may go either way.
- */
-static UINT32 BbtNextFound(SIVO_NAND_BBT_DESC_s *pDesc)
-{
-    const SIVO_NAND_DEV_LOGIC_INFO_s * const pGeo = BbtGeometry();
-    const UINT32 TotalBlocks = pGeo->TotalBlocks;
-    UINT32 Start = 0U;
-
-    for (UINT32 Block = TotalBlocks - 1U; TotalBlocks >= 2U && Block >= 1U; Block--) {
-        const int State = BbtReadMarkers(Block);
-
-        if (State < 0)
-            return BBT_FOUND_UNKNOWN;
-        if (State == SIVO_NAND_BLOCK_GOOD) {
-            Start = Block;
-            break;
-        }
-    }
-
-    for (UINT32 i = 0; i < pDesc->MaxSearchBlks && i <= Start; i++) {
-        const UINT32 Block = Start - i;
-
-        /* MarkerBuf: no table write runs while the flash is judged. */
-        if (SivoNonOS_NandRead(Block, 0U, 1U, NULL, MarkerBuf, SIVO_NAND_AREA_SPARE_RAW) < 0)
-            return BBT_FOUND_UNKNOWN;
-        if (!NandBbtCheckPattern(MarkerBuf, pDesc))
-            continue;
-
-        const int State = BbtReadMarkers(Block);
-        if (State < 0)
-            return BBT_FOUND_UNKNOWN;
-        if (State == SIVO_NAND_BLOCK_GOOD)
-            return Block;
-    }
-    return BBT_FOUND_NONE;
-}
-
-/*
  * The next bring-up loads the first main copy its search finds, and the
  * mirror only when it finds none. So the table on flash is the current one
  * only when that first copy is one this run wrote and still holds the
@@ -556,7 +542,7 @@ int NandBbtOnFlash(void)
         return 0;
     for (UINT32 Copy = 0; Copy < BBT_COPIES; Copy++) {
         SIVO_NAND_BBT_DESC_s * const pDesc = BbtDesc(Copy);
-        const UINT32 Found = BbtNextFound(pDesc);
+        const UINT32 Found = BbtFindCopy(pDesc, 1);
 
         if (Found == BBT_FOUND_UNKNOWN)
             return 0;
