@@ -12,6 +12,7 @@
 #include "SivoFwProg.h"
 #include "SivoImgHeader.h"
 #include "SivoNandPtb.h"
+#include "bch.h"
 #include "campaign_internal.h"
 #include "flash_records.h"
 
@@ -36,6 +37,42 @@ int readMarkers(NandChip& chip, uint32_t block) {
   for (uint32_t p = 0; p < 4; ++p) m[p] = rawRead(chip, block, p)[G::kMain];
   return fwtest::markerStateOf(m);
 }
+
+// The cells of a page through the ECC, without the injected flips: each
+// sector decoded from the bits it stores; nothing when one cannot be (a
+// program that failed halfway, an erased sector).
+std::optional<std::vector<uint8_t>> eccDecodedCells(const NandChip& chip, uint32_t block, uint32_t page) {
+  static_assert(board::Bch6::kDataBytes == G::kSectorMain + G::kSlotData);
+  std::vector<uint8_t> bytes = pageCells(chip, block, page);
+  for (uint32_t s = 0; s < G::kSectors; ++s) {
+    uint8_t* const main = &bytes[s * G::kSectorMain];
+    uint8_t* const slot = &bytes[G::kMain + s * G::kSlot];
+    uint8_t code[G::kSectorMain + G::kSlot];
+    std::copy(main, main + G::kSectorMain, code);
+    std::copy(slot, slot + G::kSlot, code + G::kSectorMain);
+    if (board::bch6().decode(code, code + board::Bch6::kDataBytes) < 0) return std::nullopt;
+    std::copy(code, code + G::kSectorMain, main);
+    std::copy(code + G::kSectorMain, code + sizeof code, slot);
+  }
+  return bytes;
+}
+
+// How the next bring-up may read the flash: as its cells hold it, or with
+// the read faults this run saw (the injected flips, which its raw reads of
+// markers and patterns see as well as its ECC reads). The two may find
+// different copies of the bad block table, and each must do.
+enum class Reading { kCells, kThisRunsFaults };
+
+std::string readingName(Reading rd) {
+  return rd == Reading::kCells ? "reads the cells as they are" : "sees this run's read faults";
+}
+
+// The bad block table's copies in the order the bring-up tries them.
+struct TableCopy {
+  const char* pattern;
+  const char* name;
+};
+constexpr TableCopy kTableCopies[] = {{"Bbt2", "main copy"}, {"3tbB", "mirror"}};
 
 // The code a damaged header must give, 0 when the damage does not decide it.
 uint32_t damageCode(Damage d) {
@@ -86,20 +123,73 @@ class Checker {
     for (uint32_t flag : result_.Flag) ok = ok && (flag >> SIVO_FWPROG_FLAG_CODE_SHIFT) == 0;
     out_->exitStatus = ok ? 0 : 1;
     checkReport();
-    checkPartitions();
-    checkLeftovers();
+    nextBringUps_[0] = loadBbt(Reading::kCells);
+    nextBringUps_[1] = loadBbt(Reading::kThisRunsFaults);
+    const TableWrites writes = tableWrites();
+    underEachReading([this](const Bbt& bbt) { checkPartitions(bbt); });
+    underBothReadings([this, &writes](const Bbt& bbt) { checkLeftovers(bbt, writes); });
     checkHibernation();
-    const Bbt bbt = checkTable();
-    checkRecords(bbt);
+    checkTable();
+    underEachReading([this, &writes](const Bbt& bbt) { checkRecords(bbt, writes); });
   }
 
  private:
+  // The bad block table a next bring-up loads under a reading: a copy's
+  // (found), else the one it builds from the blocks' markers.
   struct Bbt {
+    Reading reading = Reading::kCells;
     bool found = false;
-    std::vector<int> states;  // per block, from the main copy (else the mirror)
+    std::vector<int> states;  // per block, from the copy
+    std::string source;       // the copy or the markers, for the findings
   };
 
   void add(Kind k, const std::string& text) { out_->findings.push_back({k, text}); }
+
+  // A check of what a reader finds, run under each reading of the next
+  // bring-up: its findings name the reading and the table it loads; one
+  // that both give is named once, for both.
+  template <typename Check>
+  void underEachReading(Check check) {
+    underReadings(check, false);
+  }
+
+  // A check of what the writer left, which a reader's table only helps to
+  // place: the run's own table is the current one, and a reading that loads
+  // an older table (a silent corruption where a reader would go wrong)
+  // cannot judge the writer. Only findings that both readings give count.
+  template <typename Check>
+  void underBothReadings(Check check) {
+    underReadings(check, true);
+  }
+
+  template <typename Check>
+  void underReadings(Check check, bool both_only) {
+    std::vector<Finding> found[2];
+    for (int i = 0; i < 2; ++i) {
+      const size_t before = out_->findings.size();
+      check(nextBringUps_[i]);
+      found[i].assign(out_->findings.begin() + static_cast<std::ptrdiff_t>(before), out_->findings.end());
+      out_->findings.resize(before);
+    }
+    const Bbt& cells = nextBringUps_[0];
+    const Bbt& faults = nextBringUps_[1];
+    for (const Finding& f : found[0]) {
+      if (listed(found[1], f)) {
+        const std::string sources = cells.source == faults.source ? cells.source : cells.source + " or " + faults.source;
+        add(f.kind, f.text + " (to a next bring-up that " + readingName(cells.reading) + " or " +
+                        readingName(faults.reading) + ", loading " + sources + ")");
+      } else if (!both_only) {
+        add(f.kind, f.text + " (to a next bring-up that " + readingName(cells.reading) + ", loading " + cells.source + ")");
+      }
+    }
+    for (const Finding& f : found[1])
+      if (!both_only && !listed(found[0], f))
+        add(f.kind, f.text + " (to a next bring-up that " + readingName(faults.reading) + ", loading " + faults.source + ")");
+  }
+
+  static bool listed(const std::vector<Finding>& list, const Finding& f) {
+    return std::any_of(list.begin(), list.end(), [&](const Finding& g) { return g.kind == f.kind && g.text == f.text; });
+  }
 
   const Placed* imageFor(int partition) const {
     for (const Placed& p : placed_)
@@ -191,17 +281,37 @@ class Checker {
 
   // A block meant to hold a share of the range's image, with a fault and no
   // markers in its cells. The writer tries the blocks in order, so those
-  // meant for the image run up to the last one it wrote image data to (a
-  // main-area program: a marking programs spares only); the blocks past it
-  // are only erased, and their failures do not fail the image. Without any
-  // image data written every block of the range was meant for it.
+  // meant for the image run up to the last one it wrote image data to; the
+  // blocks past it are only erased, and their failures do not fail the
+  // image. Without any image data written every block of the range was
+  // meant for it.
   bool unmarkedFailure(uint32_t start, uint32_t count) const {
-    uint32_t end = start + count;
-    std::optional<uint32_t> last_data;
+    const std::optional<uint32_t> last = lastDataBlock(start, count);
+    return unmarkedFailureIn(start, last ? *last + 1 : start + count);
+  }
+
+  // A block of the partition-table partition before the one the table went
+  // to, with a fault and no markers in its cells. The run moved the table
+  // past it, but a next bring-up whose bad block table holds it good reads
+  // the table there: the table update is rightly reported failed (-3).
+  bool unmarkedFailureBeforeTableBlock() const {
+    const uint32_t start = kPartStart[kTablePart], count = kPartBlocks[kTablePart];
+    const std::optional<uint32_t> table = lastDataBlock(start, count);
+    return unmarkedFailureIn(start, table.value_or(start + count));
+  }
+
+  // The last block of the range that a main-area program reached (a marking
+  // programs spares only).
+  std::optional<uint32_t> lastDataBlock(uint32_t start, uint32_t count) const {
+    std::optional<uint32_t> last;
     for (const auto& e : chip_.log())
-      if (e.op == board::NandOp::Program && (e.dataAreas & board::NandArea::kMain) && e.block >= start && e.block < end)
-        last_data = std::max(e.block, last_data.value_or(e.block));
-    if (last_data) end = *last_data + 1;
+      if (e.op == board::NandOp::Program && (e.dataAreas & board::NandArea::kMain) && e.block >= start &&
+          e.block < start + count)
+        last = std::max(e.block, last.value_or(e.block));
+    return last;
+  }
+
+  bool unmarkedFailureIn(uint32_t start, uint32_t end) const {
     for (uint32_t blk = start; blk < end; ++blk)
       if (faulty_.count(blk) && !chip_.isFactoryBad(blk) && fwtest::markerState(chip_, blk) == 0) return true;
     return false;
@@ -246,6 +356,7 @@ class Checker {
     // recorded bad nowhere on flash, which fails the image even with the
     // image written.
     if (c == 1 && unmarkedFailure(kPartStart[part], count)) return;
+    if (c == 3 && unmarkedFailureBeforeTableBlock()) return;
     // A range whose last block fails its erase ends in a failure, even with
     // the image written.
     const std::set<uint32_t> failing_erase(s_.failErase.begin(), s_.failErase.end());
@@ -260,14 +371,14 @@ class Checker {
                                    std::to_string(needed));
   }
 
-  bool blockBad(uint32_t blk, const Bbt* bbt) const {
-    if (fwtest::markerState(chip_, blk) != 0) return true;
-    return bbt && bbt->found && bbt->states[blk] != 0;
+  bool blockBad(uint32_t blk, const Bbt& bbt) const {
+    if (markers(blk, bbt.reading) != 0) return true;
+    return bbt.found && bbt.states[blk] != 0;
   }
 
   // The image as a reader finds it: the range's blocks in order, skipping
   // those marked bad in the cells or the table, whole pages until its length.
-  std::vector<uint8_t> readBack(uint32_t start, uint32_t count, uint32_t len, const Bbt* bbt) const {
+  std::vector<uint8_t> readBack(uint32_t start, uint32_t count, uint32_t len, const Bbt& bbt) const {
     std::vector<uint8_t> out;
     for (uint32_t blk = start; blk < start + count && out.size() < len; ++blk) {
       if (blockBad(blk, bbt)) continue;
@@ -284,8 +395,7 @@ class Checker {
     return flash.size() == len && payload.size() >= len && std::equal(flash.begin(), flash.end(), payload.begin());
   }
 
-  void checkPartitions() {
-    const Bbt bbt = loadBbt();
+  void checkPartitions(const Bbt& bbt) {
     for (int part = 0; part < 10; ++part) {
       const Placed* img = imageFor(part);
       if (!img || !succeeded(part)) continue;
@@ -296,11 +406,11 @@ class Checker {
         --count;
         const uint32_t tblk = kPartStart[part] + count;
         const uint32_t tlen = t->header.ImgLen;
-        if (blockBad(tblk, &bbt) || !samePrefix(readBack(tblk, 1, tlen, &bbt), t->payload, tlen))
+        if (blockBad(tblk, bbt) || !samePrefix(readBack(tblk, 1, tlen, bbt), t->payload, tlen))
           add(Kind::kSilentCorruption, "Linux Kernel reported a success, but its device tree is not in block " +
                                            std::to_string(tblk));
       }
-      if (!samePrefix(readBack(kPartStart[part], count, len, &bbt), img->payload, len))
+      if (!samePrefix(readBack(kPartStart[part], count, len, bbt), img->payload, len))
         add(Kind::kSilentCorruption, std::string(kPartName[part]) + " reported a success, but its " +
                                          std::to_string(len) + " bytes do not read back from blocks " +
                                          std::to_string(kPartStart[part]) + "+" + std::to_string(count));
@@ -328,44 +438,67 @@ class Checker {
     }
   }
 
+  // A block's state by its markers, read as the reading has it.
+  int markers(uint32_t blk, Reading rd) const {
+    return rd == Reading::kCells ? fwtest::markerState(chip_, blk) : readMarkers(chip_, blk);
+  }
+
+  // Page 0's spare bytes 1-4 hold the pattern, read raw as the reading has it.
+  bool holdsPattern(uint32_t blk, const char* pattern, Reading rd) const {
+    const std::vector<uint8_t> page = rd == Reading::kCells ? pageCells(chip_, blk, 0) : rawRead(chip_, blk, 0);
+    return std::memcmp(&page[G::kMain + 1], pattern, 4) == 0;
+  }
+
   // A copy as the next bring-up's search finds it: from the highest block
   // whose markers leave it good, down through 64 blocks, the first block not
   // marked bad whose page 0 holds the pattern in spare bytes 1-4. A block
   // marked bad keeps a copy whose write failed (its erase failed), which no
   // search takes; a block whose write failed without its markers keeps its
-  // copy, stale or not, in the search's way. The markers and the pattern are
-  // read from the cells: flips that a raw read would add hide the copy from
-  // a search, not from the flash.
-  std::optional<uint32_t> findCopy(const char* pattern) {
+  // copy, stale or not, in the search's way. Flips that a raw read adds may
+  // hide a copy from a search that sees them, and not from one that reads
+  // the cells.
+  std::optional<uint32_t> findCopy(const char* pattern, Reading rd) const {
     uint32_t top = G::kBlocks - 1;
-    while (top > 0 && fwtest::markerState(chip_, top) != 0) --top;
+    while (top > 0 && markers(top, rd) != 0) --top;
     for (uint32_t i = 0; i < kBbtWindow && i <= top; ++i) {
       const uint32_t blk = top - i;
-      if (fwtest::markerState(chip_, blk) != 0) continue;
-      const std::vector<uint8_t> page = pageCells(chip_, blk, 0);
-      if (std::memcmp(&page[G::kMain + 1], pattern, 4) == 0) return blk;
+      if (markers(blk, rd) == 0 && holdsPattern(blk, pattern, rd)) return blk;
     }
     return std::nullopt;
   }
 
-  std::optional<std::vector<int>> decodeCopy(uint32_t blk) {
-    std::vector<uint8_t> page(G::kPageBytes);
-    board::EccOutcome ecc;
-    chip_.read(blk, 0, page.data(), true, &ecc);
-    if (ecc.uncorrectable) return std::nullopt;
+  // A copy's block states through the ECC, nothing when page 0 does not decode.
+  std::optional<std::vector<int>> decodeCopy(uint32_t blk, Reading rd) const {
+    std::optional<std::vector<uint8_t>> page;
+    if (rd == Reading::kCells) {
+      page = eccDecodedCells(chip_, blk, 0);
+    } else {
+      board::EccOutcome ecc;
+      page.emplace(G::kPageBytes);
+      chip_.read(blk, 0, page->data(), true, &ecc);
+      if (ecc.uncorrectable) page.reset();
+    }
+    if (!page) return std::nullopt;
     std::vector<int> states(G::kBlocks);
-    for (uint32_t b = 0; b < G::kBlocks; ++b) states[b] = fwtest::tableCopyState(page, b);
+    for (uint32_t b = 0; b < G::kBlocks; ++b) states[b] = fwtest::tableCopyState(*page, b);
     return states;
   }
 
-  Bbt loadBbt() {
+  // The table a next bring-up loads under the reading: the main copy its
+  // search finds; the mirror when it finds none or the one it finds does not
+  // decode (a copy that fails to load hands over to the other); the blocks'
+  // markers when neither loads.
+  Bbt loadBbt(Reading rd) const {
     Bbt bbt;
-    for (const char* pattern : {"Bbt2", "3tbB"}) {
-      const auto blk = findCopy(pattern);
+    bbt.reading = rd;
+    bbt.source = "the blocks' markers";
+    for (const TableCopy& copy : kTableCopies) {
+      const auto blk = findCopy(copy.pattern, rd);
       if (!blk) continue;
-      if (auto states = decodeCopy(*blk)) {
+      if (auto states = decodeCopy(*blk, rd)) {
         bbt.found = true;
-        bbt.states = *states;
+        bbt.states = std::move(*states);
+        bbt.source = std::string("the ") + copy.name + " in block " + std::to_string(*blk);
         return bbt;
       }
     }
@@ -400,17 +533,20 @@ class Checker {
     return false;
   }
 
-  Bbt checkTable() {
+  // Each copy that a search of the cells finds, decoded as this run read it
+  // (a copy it wrote was read back through the flips), against the blocks'
+  // markers.
+  void checkTable() {
     const bool relaxed = tableWriteFailed(out_->console);
     checkFactoryMarks(nullptr, true);
-    Bbt first;
-    for (const char* pattern : {"Bbt2", "3tbB"}) {
-      const auto blk = findCopy(pattern);
+    for (const TableCopy& copy : kTableCopies) {
+      const char* pattern = copy.pattern;
+      const auto blk = findCopy(pattern, Reading::kCells);
       if (!blk) {
         if (!relaxed) add(Kind::kTable, std::string("no copy with pattern ") + pattern);
         continue;
       }
-      const auto states = decodeCopy(*blk);
+      const auto states = decodeCopy(*blk, Reading::kThisRunsFaults);
       if (!states) {
         // A copy left by an earlier run may sit on a page that reads badly
         // now; one written by this run was read back.
@@ -418,7 +554,6 @@ class Checker {
           add(Kind::kTable, std::string("copy ") + pattern + " in block " + std::to_string(*blk) + " unreadable");
         continue;
       }
-      if (!first.found) first = Bbt{true, *states};
       checkFactoryMarks(&*states, false);
       if (relaxed) continue;
       int reported = 0;
@@ -432,19 +567,25 @@ class Checker {
                                 ", its marks say " + std::to_string(truth));
       }
     }
-    return first;
   }
 
   static SIVO_NAND_PART_s entryFor(const SIVO_IMG_HEADER& h) {
     return SIVO_NAND_PART_s{h.Crc32, h.VerNum, h.VerDate, h.ImgLen, h.MemAddr, h.Flag, SIVO_NAND_PTB_MAGIC};
   }
 
-  void checkRecords(const Bbt& bbt) {
-    // Which partitions were processed since the table was last lost (a
-    // failed write, or a read that failed and rebuilt it): their entries
-    // must stand in the table, and the last write must have worked.
-    std::vector<int> after;
-    bool any_write = false, last_write_ok = true, hibernation_cleared = false;
+  // The partition table's writes as the console tells them.
+  struct TableWrites {
+    bool written = false;              // the last write worked
+    std::vector<int> after;            // partitions processed since the table was last lost
+    bool hibernationCleared = false;   // its entry reset since then
+  };
+
+  // Which partitions were processed since the table was last lost (a failed
+  // write, or a read that failed and rebuilt it): their entries must stand
+  // in the table, and the last write must have worked.
+  TableWrites tableWrites() const {
+    TableWrites w;
+    bool any_write = false, last_write_ok = true;
     for (const Section& sec : sections(out_->console)) {
       int part = -1;
       for (int p = 0; p < 10; ++p)
@@ -456,25 +597,31 @@ class Checker {
       const bool table_failed = (!rejected && (c == 3 || c == 4)) || contains(sec.text, "Set ptb failed") ||
                                 contains(sec.text, "set meta failed") || contains(sec.text, "Unable to update PTB!");
       if (table_failed) {
-        after.clear();
+        w.after.clear();
         last_write_ok = false;
-        hibernation_cleared = false;
+        w.hibernationCleared = false;
         continue;
       }
       if (contains(sec.text, "Can't get ptb")) {
-        after.clear();
-        hibernation_cleared = false;
+        w.after.clear();
+        w.hibernationCleared = false;
       }
       if (succeeded(part)) {
-        after.push_back(part);
+        w.after.push_back(part);
         any_write = last_write_ok = true;
       }
-      if (hibernationDone(sec.text)) any_write = last_write_ok = hibernation_cleared = true;
+      if (hibernationDone(sec.text)) any_write = last_write_ok = w.hibernationCleared = true;
     }
-    if (!any_write || !last_write_ok) return;
+    w.written = any_write && last_write_ok;
+    return w;
+  }
+
+  // The records in the table block a reader finds.
+  void checkRecords(const Bbt& bbt, const TableWrites& writes) {
+    if (!writes.written) return;
     std::optional<uint32_t> tblk;
     for (uint32_t blk = kPartStart[kTablePart]; blk < kPartStart[kTablePart] + kPartBlocks[kTablePart]; ++blk)
-      if (!blockBad(blk, &bbt)) {
+      if (!blockBad(blk, bbt)) {
         tblk = blk;
         break;
       }
@@ -485,7 +632,7 @@ class Checker {
     const SIVO_NAND_PART_TABLE_s t = fwtest::decodePartTable(chip_, *tblk);
     const SIVO_NAND_PART_META_s m = fwtest::decodeMeta(chip_, *tblk);
     const std::string where = " (table block " + std::to_string(*tblk) + ")";
-    for (int part : after) {
+    for (int part : writes.after) {
       const Placed* img = imageFor(part);
       const SIVO_NAND_PART_s want = entryFor(img->header);
       if (std::memcmp(&t.Part[part], &want, sizeof want) != 0)
@@ -495,7 +642,7 @@ class Checker {
       if (t.Part[part].Magic != SIVO_NAND_PTB_MAGIC)
         add(Kind::kRecords, "table entry " + std::to_string(part) + " without its magic" + where);
     const SIVO_NAND_PART_s empty{0, 0, 0, 0, 0, 0, SIVO_NAND_PTB_MAGIC};
-    if (hibernation_cleared && std::memcmp(&t.Part[kHibernationPart], &empty, sizeof empty) != 0)
+    if (writes.hibernationCleared && std::memcmp(&t.Part[kHibernationPart], &empty, sizeof empty) != 0)
       add(Kind::kRecords, "hibernation entry not cleared after its erase" + where);
     if (t.Param.Magic != SIVO_NAND_PTB_MAGIC) add(Kind::kRecords, "parameter block without its magic" + where);
     if (m.Magic != SIVO_NAND_META_MAGIC) {
@@ -512,8 +659,6 @@ class Checker {
                                 std::to_string(info.NumBlks) + " " + name + where);
     }
     checkMediaEntries(m, where);
-    checkErasedAfter(kPartName[kTablePart], kPartStart[kTablePart], kPartBlocks[kTablePart],
-                     fwtest::kMetaFirstPage + fwtest::kMetaPages, bbt);
   }
 
   // The media entries as bring-up laid them out from the table it began
@@ -567,7 +712,7 @@ class Checker {
     const std::set<uint32_t> failing_erase(s_.failErase.begin(), s_.failErase.end());
     uint32_t blk = start;
     for (; blk < start + count && pages > 0; ++blk)
-      if (!blockBad(blk, &bbt)) pages -= std::min(pages, G::kPagesPerBlock);
+      if (!blockBad(blk, bbt)) pages -= std::min(pages, G::kPagesPerBlock);
     for (; blk < start + count; ++blk) {
       if (chip_.isFactoryBad(blk) || failing_erase.count(blk)) continue;
       if (bbt.found && bbt.states[blk] == 1 && faulty_.count(blk)) continue;
@@ -577,9 +722,9 @@ class Checker {
     }
   }
 
-  // Every range an image was written to: the image's pages, then erased blocks.
-  void checkLeftovers() {
-    const Bbt bbt = loadBbt();
+  // Every range an image was written to: the image's pages, then erased
+  // blocks; and the partition-table partition after a table write that worked.
+  void checkLeftovers(const Bbt& bbt, const TableWrites& writes) {
     for (int part = 0; part < 10; ++part) {
       const Placed* img = imageFor(part);
       if (!img || admissionCode(part, *img) != 0) continue;
@@ -589,6 +734,9 @@ class Checker {
       if (part == kKernelPart && tree() && tree()->treeFound) --count;
       checkErasedAfter(kPartName[part], kPartStart[part], count, pagesOf(img->header.ImgLen), bbt);
     }
+    if (writes.written)
+      checkErasedAfter(kPartName[kTablePart], kPartStart[kTablePart], kPartBlocks[kTablePart],
+                       fwtest::kMetaFirstPage + fwtest::kMetaPages, bbt);
   }
 
   static std::string hex(uint32_t v) {
@@ -606,6 +754,7 @@ class Checker {
   SIVO_FWPROG_RESULT_s result_{};
   std::set<uint32_t> faulty_;
   bool hibernationErased_ = false;
+  Bbt nextBringUps_[2];  // the table each reading of the next bring-up loads
 };
 
 }  // namespace

@@ -17,6 +17,9 @@ namespace {
 // and a block of an image's range. Rare enough that most seeds run as before.
 constexpr unsigned kTableCopyUnmarkedPercent = 8;
 constexpr unsigned kImageRangeUnmarkedPercent = 10;
+// Seeds in a hundred whose table copy's page 0 is weak where the pattern
+// lies: a raw read sees another spare than the cells hold.
+constexpr unsigned kTableCopyWeakPercent = 10;
 
 uint32_t imageSize(Rng& r, int slot) {
   const std::string name = slotName(slot);
@@ -151,6 +154,23 @@ uint32_t tableCopyBlock(Rng& r, const std::vector<uint32_t>& factory_bad) {
   return copies[r.below(static_cast<uint32_t>(copies.size()))];
 }
 
+// Flips in sector 0 of page 0 of one of the highest three blocks not
+// factory-bad, where the table's copies go: two or more flips invert a bit
+// of spare byte 2, inside the pattern, so a search that reads raw passes the
+// copy by while the cells still hold it. As many as the ECC corrects, or more.
+void addWeakTablePage(Rng& r, Scenario& s) {
+  std::vector<uint32_t> top;
+  for (uint32_t blk = G::kBlocks - 1; top.size() < 3 && blk >= G::kBlocks - kBbtWindow; --blk)
+    if (!std::binary_search(s.factoryBad.begin(), s.factoryBad.end(), blk)) top.push_back(blk);
+  const uint32_t block = top[r.below(static_cast<uint32_t>(top.size()))];
+  const uint32_t nbits = r.chance(50) ? r.range(2, 6) : r.range(7, 12);
+  // The chip keeps one weakness a sector: an earlier draw for it stands.
+  const bool drawn = std::any_of(s.flips.begin(), s.flips.end(), [&](const Flip& f) {
+    return f.block == block && f.page == 0 && f.sector == 0;
+  });
+  if (!drawn) s.flips.push_back({block, 0, 0, nbits});
+}
+
 // A block of an admitted image's range: one its image will occupy, or one
 // of the range past the image's end, which the writer only erases (the
 // range's last block, whose erase result is the writer's, more often).
@@ -234,6 +254,9 @@ Scenario generate(uint64_t seed) {
   if (unmarked.chance(kTableCopyUnmarkedPercent)) addUnmarkedFailure(s, tableCopyBlock(unmarked, s.factoryBad));
   if (unmarked.chance(kImageRangeUnmarkedPercent))
     if (const auto block = imageRangeBlock(unmarked, s.images)) addUnmarkedFailure(s, *block);
+  // A weak table page, in a stream of its own as well.
+  Rng weak(seed ^ 0x5eed0f0a11ed0004ull);
+  if (weak.chance(kTableCopyWeakPercent)) addWeakTablePage(weak, s);
   return s;
 }
 

@@ -76,6 +76,18 @@ const SeedCase kSeeds[] = {
      "block 8, past the one-block SD update, fails its erase and its marker program while both table "
      "copies fail their writes: recorded nowhere on flash, but no share of the image, so the SD update "
      "succeeds"},
+    {"StaleMainCopyBehindCorrectedPatternFlips", 130180,
+     "on a used chip block 4095 fails its erase and its marker program, keeping the earlier run's main "
+     "copy, and 3 flips cross its pattern: this run's search passes it by, the cells still hold it, and "
+     "block 278, failed without markers, is good in that old table, so the DSP code cannot succeed"},
+    {"StaleMainCopyBehindUncorrectablePatternFlips", 137712,
+     "the same with 10 flips on the old main copy's page: uncorrectable to this run, yet a next bring-up "
+     "that reads the cells loads it, and the DSP code's block 278 is good there"},
+    {"StaleMainCopyBehindSevenPatternFlips", 256832,
+     "the same with 7 flips, one past what the ECC corrects; block 5, the SD update's, fails without markers"},
+    {"TableBlockFailedUnmarkedBeforeTheTable", 445763,
+     "block 1 fails pages 0 and 2 without markers and the partition table goes to block 2, while the "
+     "table the next bring-up loads holds block 1 good: every table update rightly fails with -3"},
     {"DrawnAtRandomA", 991329727050, "a seed drawn at random, no corner in mind"},
     {"DrawnAtRandomB", 800058263573, "a seed drawn at random, no corner in mind"},
     {"DrawnAtRandomC", 135127512822, "a seed drawn at random, no corner in mind"},
@@ -178,7 +190,9 @@ campaign::Scenario cleanRun() {
 
 constexpr uint32_t kSysFirst = 21, kFactoryBad = 22, kTableBlock = 1, kMainCopy = NandGeometry::kBlocks - 1;
 // The system software takes blocks 21, 23 and 24; the rest of its range is erased.
-constexpr uint32_t kSysLeftover = 25;
+constexpr uint32_t kSysSecond = 23, kSysLeftover = 25;
+// The mirror copy is in block 4094; the block below it is free.
+constexpr uint32_t kBelowMirror = kMainCopy - 2;
 
 std::vector<uint8_t> cells(board::Board& b, uint32_t block, uint32_t page) {
   std::vector<uint8_t> c(NandGeometry::kPageBytes);
@@ -204,6 +218,11 @@ void printedInBootloader(board::Board& b, const std::string& line) {
   board::Uart& uart = b.uart();
   uart.clearOutput();
   for (char c : text) uart.write(board::Uart::kRbrThr, static_cast<uint8_t>(c));
+}
+
+// A bad block table copy's page 0 with the block recorded late-bad (field 11 -> 10).
+void recordLate(std::vector<uint8_t>& page0, uint32_t block) {
+  page0[block / 4] &= static_cast<uint8_t>(~(1u << (2 * (block % 4))));
 }
 
 struct Spoil {
@@ -235,10 +254,31 @@ const Spoil kSpoils[] = {
     {"TableCopyMarksAGoodBlock",
      [](board::Board& b) {
        auto page = cells(b, kMainCopy, 0);
-       page[100 / 4] &= static_cast<uint8_t>(~(1u << (2 * (100 % 4))));  // block 100: 11 -> 10
+       recordLate(page, 100);
        rewrite(b, kMainCopy, {page});
      },
      campaign::Kind::kTable},
+    // A next bring-up that reads the cells loads this main copy, which has
+    // the reader skip block 23 and read the system software broken; one that
+    // sees the flips passes it by for the mirror.
+    {"MainCopyReadFromTheCellsBehindUncorrectableFlips",
+     [](board::Board& b) {
+       auto page = cells(b, kMainCopy, 0);
+       recordLate(page, kSysSecond);
+       rewrite(b, kMainCopy, {page});
+       b.nandChip().addFlips(kMainCopy, 0, 0, 7);
+     },
+     campaign::Kind::kSilentCorruption},
+    // The other way round: flips hide the current main copy from a search
+    // that sees them, which goes on down to an older one recording block 23 bad.
+    {"OlderMainCopyFoundPastCorrectedPatternFlips",
+     [](board::Board& b) {
+       auto page = cells(b, kMainCopy, 0);
+       recordLate(page, kSysSecond);
+       rewrite(b, kBelowMirror, {page});
+       b.nandChip().addFlips(kMainCopy, 0, 0, 3);
+     },
+     campaign::Kind::kSilentCorruption},
     {"TableEntryOfAProgrammedImage",
      [](board::Board& b) {
        std::vector<std::vector<uint8_t>> pages;
