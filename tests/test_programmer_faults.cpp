@@ -354,6 +354,8 @@ TEST_P(ProgUnrecordedBlock, ReportedWrittenOnlyWhenAReaderFindsItWhole) {
 const FaultOptions kBothCopiesFail = {{"--fail-program", "4094:0"}, {"--fail-program", "4095:0"}};
 
 const FaultOptions kMainCopyKeepsOldTable = {{"--fail-erase", "4095"}, {"--fail-program", "4095:2"}};
+const FaultOptions kOldMainCopyReadFlipped = {
+    {"--fail-erase", "4095"}, {"--fail-program", "4095:2"}, {"--flip", "4095:0:0:2"}};
 
 FaultOptions with(FaultOptions f, const FaultOptions& more) {
   f.insert(f.end(), more.begin(), more.end());
@@ -399,6 +401,26 @@ const Unrecorded kUnrecorded[] = {
     // The main copy's block fails its erase but takes its markers: the search
     // passes over it and loads the current mirror, which holds block 22.
     {"MainCopyMarkedMirrorCurrent", {{"--fail-erase", "4095"}, {"--fail-program", "22:2"}}, 22, false, true,
+     Reads::kSystemSoftware, Fails::kNone, 0, ""},
+    // The old main copy kept in block 4095 reads with a bit of its pattern
+    // inverted (2 flips: corrected; 7: uncorrectable), so a search through
+    // this run's reads passes over it. A reader of the cells as they are finds
+    // it first all the same, and its table holds the failed block good.
+    {"OldMainCopyPatternReadFlipped", with(kOldMainCopyReadFlipped, {{"--fail-program", "22:2"}}), 22, false,
+     false, Reads::kSystemSoftware, Fails::kSystemSoftware, 1, "\r\nprogram failed. <block 22, page 2>"},
+    {"OldMainCopyUncorrectable",
+     with(kMainCopyKeepsOldTable, {{"--flip", "4095:0:0:7"}, {"--fail-program", "22:2"}}), 22, false, false,
+     Reads::kSystemSoftware, Fails::kSystemSoftware, 1, "\r\nprogram failed. <block 22, page 2>"},
+    {"OldMainCopyPatternReadFlippedEraseFails",
+     with(kOldMainCopyReadFlipped, {{"--fail-erase", "21"}, {"--fail-program", "21:2"}}), 21, false, false,
+     Reads::kSystemSoftware, Fails::kSystemSoftware, 1, "\r\nerase failed. <block 21>"},
+    {"TableBlockBehindOldMainCopyReadFlipped",
+     with(kOldMainCopyReadFlipped, {{"--fail-program", "1:0"}, {"--fail-program", "1:2"}}), 1, false, false,
+     Reads::kPartitionTable, Fails::kEveryImage, 3, "\r\nSet ptb failed"},
+    // The current main copy, rewritten in block 4095, reads with its pattern
+    // flipped: the cells give that copy, and a search through the flip finds
+    // no other main copy and loads the current mirror. Both hold block 22.
+    {"CurrentMainCopyPatternReadFlipped", {{"--flip", "4095:0:0:2"}, {"--fail-program", "22:2"}}, 22, false, true,
      Reads::kSystemSoftware, Fails::kNone, 0, ""},
 };
 

@@ -78,6 +78,19 @@
 #define BBT_MARKERS_NO_SPARE    (-1)
 #define BBT_MARKERS_UNREAD      (-2)
 
+/*
+ * How many bits a raw read of a copy's pattern may differ from the cells.
+ * The pattern lies in sector 0's spare slot, under the same 6-bit BCH code
+ * as the sector's data: a chip may show up to that many bit errors in a
+ * sector on any read, and all of them may fall in the pattern's four bytes.
+ * The board's flips invert one bit of spare byte 2, well within this; a
+ * real chip's raw read can show several. A clean spare never comes this
+ * near: erased bytes differ from either pattern in 19 or 20 bits, and the
+ * two patterns differ from each other in 13, more than twice the limit, so
+ * no read is near both.
+ */
+#define BBT_PATTERN_NEAR_BITS   6U
+
 /* What a search on the flash as it stands comes to, besides a block. */
 #define BBT_FOUND_NONE          SIVO_NAND_BBT_NO_BLOCK
 #define BBT_FOUND_UNKNOWN       (SIVO_NAND_BBT_NO_BLOCK - 1U)
@@ -258,7 +271,23 @@ int NandBbtCheckPattern(UINT8 *pStr, SIVO_NAND_BBT_DESC_s *pMainDesc)
     return 1;
 }
 
+/* Bits in which a spare's pattern bytes differ from the copy's pattern. */
+static UINT32 BbtPatternDistance(const UINT8 *pSpare, const SIVO_NAND_BBT_DESC_s *pDesc)
+{
+    UINT32 Bits = 0U;
+
+    for (UINT32 i = 0; i < pDesc->PatternLen; i++) {
+        UINT32 Diff = (UINT32)(pSpare[pDesc->PatternOffset + i] ^ pDesc->pPattern[i]);
+
+        for (; Diff != 0U; Diff &= Diff - 1U)
+            Bits++;
+    }
+    return Bits;
+}
+
 /* ---- finding a copy ---- */
+
+static int BbtCopyCurrent(UINT32 Copy);
 
 /*
  * The search for a copy by its pattern: down from the highest block that
@@ -272,6 +301,15 @@ int NandBbtCheckPattern(UINT8 *pStr, SIVO_NAND_BBT_DESC_s *pMainDesc)
  * BBT_FOUND_UNKNOWN, since the next reads may go either way. Otherwise a
  * block whose markers cannot be read is bad and a spare that cannot be read
  * is passed over. BBT_FOUND_NONE when no block matches.
+ *
+ * The next bring-up may read the cells as they are or see the read faults
+ * this run sees, so a strict search foretells both. A good block whose
+ * spare reads near the pattern (BBT_PATTERN_NEAR_BITS) may hold it on the
+ * cells: a bring-up that reads them clean stops there, one that sees this
+ * run's faults goes on. Only this run's current copy is sound to stop at,
+ * and the search then goes on to foretell the other reading; any other
+ * such block may be a stale copy found first, so the result is
+ * BBT_FOUND_UNKNOWN.
  */
 static UINT32 BbtFindCopy(SIVO_NAND_BBT_DESC_s *pDesc, int Strict)
 {
@@ -303,14 +341,19 @@ static UINT32 BbtFindCopy(SIVO_NAND_BBT_DESC_s *pDesc, int Strict)
             SivoNonOS_UartPrintf("Read spare failed <block %d, page 0>, try next block.", Block);
             continue;
         }
-        if (!NandBbtCheckPattern(SpareBuf, pDesc))
+        const UINT32 Distance = BbtPatternDistance(SpareBuf, pDesc);
+        if (Distance != 0U && (!Strict || Distance > BBT_PATTERN_NEAR_BITS))
             continue;
 
         const int State = Strict ? BbtReadMarkers(Block) : SivoNonOS_NandBbtIsBadBlock(Block);
         if (State < 0)
             return BBT_FOUND_UNKNOWN;
-        if (State == SIVO_NAND_BLOCK_GOOD)
+        if (State != SIVO_NAND_BLOCK_GOOD)
+            continue;
+        if (Distance == 0U)
             return Block;
+        if (Block != pDesc->Block || !BbtCopyCurrent(BbtCopyIndex(pDesc)))
+            return BBT_FOUND_UNKNOWN;
     }
     return BBT_FOUND_NONE;
 }
@@ -535,6 +578,8 @@ static int BbtCopyCurrent(UINT32 Copy)
  * only when that first copy is one this run wrote and still holds the
  * current table. A main copy whose block failed and kept its old page
  * without markers is found first, and the mirror then counts for nothing.
+ * The next bring-up may read the cells as they are or see this run's read
+ * faults; the table counts only when both readings come to such a copy.
  */
 int NandBbtOnFlash(void)
 {
