@@ -52,6 +52,8 @@ Placed place(Board& b, const ImagePlan& img, uint32_t* at) {
     case Damage::kLenHuge: h.ImgLen = img.damageArg; break;
     default: break;
   }
+  // Shortening an empty image's length leaves its header as it was: no damage to refuse it for.
+  if (img.damage == Damage::kLenShort && std::memcmp(file.data(), &h, sizeof h) == 0) p.plan.damage = Damage::kNone;
   std::memcpy(file.data(), &h, sizeof h);
   p.header = h;
   const uint32_t region = static_cast<uint32_t>((file.size() + G::kMain - 1) / G::kMain * G::kMain);

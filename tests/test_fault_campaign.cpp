@@ -88,6 +88,9 @@ const SeedCase kSeeds[] = {
     {"TableBlockFailedUnmarkedBeforeTheTable", 445763,
      "block 1 fails pages 0 and 2 without markers and the partition table goes to block 2, while the "
      "table the next bring-up loads holds block 1 good: every table update rightly fails with -3"},
+    {"EmptyBootstrapLengthShortenedByNothing", 815204,
+     "the bootstrap's payload is empty, so the drawn shortening of its length leaves the header whole: "
+     "admitted and written, not refused with -3"},
     {"DrawnAtRandomA", 991329727050, "a seed drawn at random, no corner in mind"},
     {"DrawnAtRandomB", 800058263573, "a seed drawn at random, no corner in mind"},
     {"DrawnAtRandomC", 135127512822, "a seed drawn at random, no corner in mind"},
