@@ -262,15 +262,6 @@ int NandBbtIsLateMarked(UINT32 Block)
     return SivoNonOS_NandBbtIsBadBlock(Block) == SIVO_NAND_BLOCK_LATE_BAD;
 }
 
-int NandBbtCheckPattern(UINT8 *pStr, SIVO_NAND_BBT_DESC_s *pMainDesc)
-{
-    for (UINT32 i = 0; i < pMainDesc->PatternLen; i++) {
-        if (pStr[pMainDesc->PatternOffset + i] != pMainDesc->pPattern[i])
-            return 0;
-    }
-    return 1;
-}
-
 /* Bits in which a spare's pattern bytes differ from the copy's pattern. */
 static UINT32 BbtPatternDistance(const UINT8 *pSpare, const SIVO_NAND_BBT_DESC_s *pDesc)
 {
@@ -283,6 +274,11 @@ static UINT32 BbtPatternDistance(const UINT8 *pSpare, const SIVO_NAND_BBT_DESC_s
             Bits++;
     }
     return Bits;
+}
+
+int NandBbtCheckPattern(UINT8 *pStr, SIVO_NAND_BBT_DESC_s *pMainDesc)
+{
+    return BbtPatternDistance(pStr, pMainDesc) == 0U;
 }
 
 /* ---- finding a copy ---- */
