@@ -12,7 +12,6 @@
 #include "SivoFwProg.h"
 #include "SivoImgHeader.h"
 #include "SivoNandPtb.h"
-#include "bch.h"
 #include "campaign_internal.h"
 #include "flash_records.h"
 
@@ -38,22 +37,14 @@ int readMarkers(NandChip& chip, uint32_t block) {
   return fwtest::markerStateOf(m);
 }
 
-// The cells of a page through the ECC, without the injected flips: each
-// sector decoded from the bits it stores; nothing when one cannot be (a
-// program that failed halfway, an erased sector).
+// The cells of a page through the ECC, without the injected flips; nothing
+// when a sector cannot be decoded (a program that failed halfway, an erased
+// sector).
 std::optional<std::vector<uint8_t>> eccDecodedCells(const NandChip& chip, uint32_t block, uint32_t page) {
-  static_assert(board::Bch6::kDataBytes == G::kSectorMain + G::kSlotData);
   std::vector<uint8_t> bytes = pageCells(chip, block, page);
-  for (uint32_t s = 0; s < G::kSectors; ++s) {
-    uint8_t* const main = &bytes[s * G::kSectorMain];
-    uint8_t* const slot = &bytes[G::kMain + s * G::kSlot];
-    uint8_t code[G::kSectorMain + G::kSlot];
-    std::copy(main, main + G::kSectorMain, code);
-    std::copy(slot, slot + G::kSlot, code + G::kSectorMain);
-    if (board::bch6().decode(code, code + board::Bch6::kDataBytes) < 0) return std::nullopt;
-    std::copy(code, code + G::kSectorMain, main);
-    std::copy(code + G::kSectorMain, code + sizeof code, slot);
-  }
+  board::EccOutcome ecc;
+  chip.decodeSectors(bytes.data(), &ecc);
+  if (ecc.uncorrectable) return std::nullopt;
   return bytes;
 }
 

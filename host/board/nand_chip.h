@@ -88,6 +88,9 @@ class NandChip {
   void readRaw(uint32_t block, uint32_t page, uint8_t out[G::kPageBytes]) const;
   NandPageCells cells(uint32_t block, uint32_t page) const;
   void writeRaw(uint32_t block, uint32_t page, const uint8_t in[G::kPageBytes]);
+  // Decodes a page's bytes in place, sector by sector, as an ECC read does:
+  // corrected where it can be, raw and reported uncorrectable where not.
+  void decodeSectors(uint8_t* bytes, EccOutcome* outcome) const;
 
   // Device operations; each returns a NandStatus word and appends to the log.
   uint32_t reset();
@@ -182,7 +185,6 @@ class NandChip {
   bool takeFault(std::map<PageKey, bool>& faults, PageKey key);
   void applyFlips(uint32_t block, uint32_t page, uint8_t* bytes);
   void applyAlter(uint32_t block, uint32_t page, uint8_t* data);
-  void decodeSectors(uint8_t* bytes, EccOutcome* outcome) const;
   uint32_t record(NandOp op, uint32_t block, uint32_t page, int area, uint32_t status,
                   bool ecc = false, int data_areas = NandArea::kNone);
 
