@@ -145,24 +145,24 @@ void addUnmarkedFailure(Scenario& s, uint32_t block) {
   if (!marker_fails) s.failProgram.push_back({block, 2});
 }
 
-// The block of the main or the mirror copy of the bad block table: the two
-// highest blocks not factory-bad, where a chip's first bring-up puts them.
-uint32_t tableCopyBlock(Rng& r, const std::vector<uint32_t>& factory_bad) {
-  std::vector<uint32_t> copies;
-  for (uint32_t blk = G::kBlocks - 1; copies.size() < 2 && blk >= G::kBlocks - kBbtWindow; --blk)
-    if (!std::binary_search(factory_bad.begin(), factory_bad.end(), blk)) copies.push_back(blk);
-  return copies[r.below(static_cast<uint32_t>(copies.size()))];
+// One of the `among` highest blocks not factory-bad: the table's copies go
+// to the highest two on a chip's first bring-up, and on down from there.
+uint32_t highBlock(Rng& r, const std::vector<uint32_t>& factory_bad, size_t among) {
+  std::vector<uint32_t> top;
+  for (uint32_t blk = G::kBlocks - 1; top.size() < among && blk >= G::kBlocks - kBbtWindow; --blk)
+    if (!std::binary_search(factory_bad.begin(), factory_bad.end(), blk)) top.push_back(blk);
+  return top[r.below(static_cast<uint32_t>(top.size()))];
 }
+
+// The block of the main or the mirror copy of the bad block table.
+uint32_t tableCopyBlock(Rng& r, const std::vector<uint32_t>& factory_bad) { return highBlock(r, factory_bad, 2); }
 
 // Flips in sector 0 of page 0 of one of the highest three blocks not
 // factory-bad, where the table's copies go: two or more flips invert a bit
 // of spare byte 2, inside the pattern, so a search that reads raw passes the
 // copy by while the cells still hold it. As many as the ECC corrects, or more.
 void addWeakTablePage(Rng& r, Scenario& s) {
-  std::vector<uint32_t> top;
-  for (uint32_t blk = G::kBlocks - 1; top.size() < 3 && blk >= G::kBlocks - kBbtWindow; --blk)
-    if (!std::binary_search(s.factoryBad.begin(), s.factoryBad.end(), blk)) top.push_back(blk);
-  const uint32_t block = top[r.below(static_cast<uint32_t>(top.size()))];
+  const uint32_t block = highBlock(r, s.factoryBad, 3);
   const uint32_t nbits = r.chance(50) ? r.range(2, 6) : r.range(7, 12);
   // The chip keeps one weakness a sector: an earlier draw for it stands.
   const bool drawn = std::any_of(s.flips.begin(), s.flips.end(), [&](const Flip& f) {
