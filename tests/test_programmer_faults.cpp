@@ -354,13 +354,13 @@ TEST_P(ProgUnrecordedBlock, ReportedWrittenOnlyWhenAReaderFindsItWhole) {
 const FaultOptions kBothCopiesFail = {{"--fail-program", "4094:0"}, {"--fail-program", "4095:0"}};
 
 const FaultOptions kMainCopyKeepsOldTable = {{"--fail-erase", "4095"}, {"--fail-program", "4095:2"}};
-const FaultOptions kOldMainCopyReadFlipped = {
-    {"--fail-erase", "4095"}, {"--fail-program", "4095:2"}, {"--flip", "4095:0:0:2"}};
 
 FaultOptions with(FaultOptions f, const FaultOptions& more) {
   f.insert(f.end(), more.begin(), more.end());
   return f;
 }
+
+const FaultOptions kOldMainCopyReadFlipped = with(kMainCopyKeepsOldTable, {{"--flip", "4095:0:0:2"}});
 
 const Unrecorded kUnrecorded[] = {
     // Block 21's page and marker programs fail, and both table copies fail
