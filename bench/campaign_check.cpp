@@ -113,9 +113,9 @@ class Checker {
     bool ok = result_.BadBlockInfo == 0;
     for (uint32_t flag : result_.Flag) ok = ok && (flag >> SIVO_FWPROG_FLAG_CODE_SHIFT) == 0;
     out_->exitStatus = ok ? 0 : 1;
-    checkReport();
     nextBringUps_[0] = loadBbt(Reading::kCells);
     nextBringUps_[1] = loadBbt(Reading::kThisRunsFaults);
+    checkReport();
     const TableWrites writes = tableWrites();
     underEachReading([this](const Bbt& bbt) { checkPartitions(bbt); });
     underBothReadings([this, &writes](const Bbt& bbt) { checkLeftovers(bbt, writes); });
@@ -236,14 +236,16 @@ class Checker {
       }
       const bool said_ok = contains(sec->text, "\r\nprogram ok\n\n");
       const bool said_failed = contains(sec->text, "\r\nfailed\n");
-      if (said_ok == said_failed || said_ok != (c == 0))
+      // Written, and failed once the run's writes were done, with the line that says why.
+      const bool failed_at_end = said_ok && ((c == 1 && notFoundAtEnd(con, name)) || (c == 3 && contains(con, kPtbMisplaced)));
+      if (said_ok == said_failed || (said_ok != (c == 0) && !failed_at_end))
         add(Kind::kReport, name + ": outcome line disagrees with code " + std::to_string(c));
       char line[64];
       std::snprintf(line, sizeof line, "\r%-26s:\t%s", name.c_str(), c == 0 ? "success\n" : "FAILED!\n");
       if (!contains(con.substr(std::min(con.size(), con.find("------ Report ------"))), line))
         add(Kind::kReport, name + ": report line missing or wrong for code " + std::to_string(c));
       if (c != 0) {
-        bool reason = false;
+        bool reason = failed_at_end;
         for (const char* text : reasonsFor(c)) reason = reason || contains(sec->text, text);
         if (!reason) add(Kind::kReport, name + ": failed with -" + std::to_string(c) + " and no reason on the console");
       }
@@ -343,6 +345,12 @@ class Checker {
     const Placed* t = tree();
     if (part == kKernelPart && t && t->treeFound) --count;  // the last block is the device tree's
     if (c == 1 && treeMayFail(part)) return;
+    // Failed once the run's writes were done: a table the next bring-up
+    // may load misplaces it, or that table could not be told.
+    if (c == 1 && notFoundAtEnd(out_->console, name) && (misplacedUnderSomeReading(part) || tableReadsMayDiffer()))
+      return;
+    if (c == 3 && contains(out_->console, kPtbMisplaced) && (tableMisplacedUnderSomeReading() || tableReadsMayDiffer()))
+      return;
     // A block that failed without its markers reaching the cells may be
     // recorded bad nowhere on flash, which fails the image even with the
     // image written.
@@ -360,6 +368,53 @@ class Checker {
       add(Kind::kWrongOutcome, name + ": failed with -" + std::to_string(c) + " although " +
                                    std::to_string(clean) + " blocks without faults were there for " +
                                    std::to_string(needed));
+  }
+
+  static bool notFoundAtEnd(const std::string& console, const std::string& name) {
+    return contains(console, ("\r\n" + name + kNotFoundWhole).c_str());
+  }
+
+  // A reader of either reading that does not find the image, or its device
+  // tree, where the run wrote them.
+  bool misplacedUnderSomeReading(int part) const {
+    const Placed* img = imageFor(part);
+    uint32_t count = kPartBlocks[part];
+    const Placed* t = tree();
+    const bool with_tree = part == kKernelPart && t && t->treeFound;
+    if (with_tree) --count;
+    for (const Bbt& bbt : nextBringUps_) {
+      if (!samePrefix(readBack(kPartStart[part], count, img->header.ImgLen, bbt), img->payload, img->header.ImgLen))
+        return true;
+      const uint32_t tblk = kPartStart[part] + count;
+      if (with_tree && (blockBad(tblk, bbt) || !samePrefix(readBack(tblk, 1, t->header.ImgLen, bbt), t->payload,
+                                                           t->header.ImgLen)))
+        return true;
+    }
+    return false;
+  }
+
+  // A reader of either reading that looks for the partition table in
+  // another block than the one the run wrote it to.
+  bool tableMisplacedUnderSomeReading() const {
+    const uint32_t start = kPartStart[kTablePart], count = kPartBlocks[kTablePart];
+    const std::optional<uint32_t> written = lastDataBlock(start, count);
+    for (const Bbt& bbt : nextBringUps_) {
+      std::optional<uint32_t> looked;
+      for (uint32_t blk = start; blk < start + count && !looked; ++blk)
+        if (!blockBad(blk, bbt)) looked = blk;
+      if (looked != written) return true;
+    }
+    return false;
+  }
+
+  // Read faults on the blocks where the table copies are searched: a next
+  // bring-up may read them either way, block by block, or the run could not
+  // read what it needed to tell which table loads.
+  bool tableReadsMayDiffer() const {
+    constexpr uint32_t kSearchReach = 128;  // the main copy's window and the mirror's below it
+    for (const Flip& f : s_.flips)
+      if (f.block >= G::kBlocks - kSearchReach && f.page < 4) return true;
+    return false;
   }
 
   bool blockBad(uint32_t blk, const Bbt& bbt) const {

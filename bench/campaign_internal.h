@@ -138,6 +138,10 @@ const std::vector<const char*>& reasonsFor(uint32_t code);
 // The hibernation partition erased and its entry reset ("Done" after the
 // erase's opening line; the CRC check's line ends in " Done" as well).
 inline constexpr char kHibernationErase[] = "\r\nerase Linux Hibernation Image ...";
+// Lines of the judgement that ends a run: an image, or the partition table,
+// that a reader at the next start-up would not find where it was written.
+inline constexpr char kNotFoundWhole[] = ": a reader at the next start-up would not find it whole";
+inline constexpr char kPtbMisplaced[] = "\r\nPtb misplaced: ";
 
 bool hibernationDone(const std::string& section);
 
