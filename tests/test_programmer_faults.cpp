@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -240,27 +241,33 @@ std::optional<nandtest::TableCopy> usableCopy(const NandChip& chip, uint32_t blo
   return c;
 }
 
+// Blocks whose page 0 a reader sees through the read faults that hide its
+// pattern; every other block it reads as the cells hold it.
+using SeenFlipped = std::set<uint32_t>;
+
 // A copy as the next bring-up searches for it: down from the highest block
 // its markers leave good, through the 64 blocks of the table's window.
-std::optional<nandtest::TableCopy> searchCopy(const NandChip& chip, const std::vector<uint8_t>& pattern) {
+std::optional<nandtest::TableCopy> searchCopy(const NandChip& chip, const std::vector<uint8_t>& pattern,
+                                              const SeenFlipped& flipped) {
   constexpr uint32_t kWindow = 64;
   uint32_t top = G::kBlocks - 1;
   while (top > 0 && markedBad(chip, top)) --top;
   for (uint32_t i = 0; i < kWindow && i <= top; ++i)
-    if (auto c = usableCopy(chip, top - i, pattern)) return c;
+    if (!flipped.count(top - i))
+      if (auto c = usableCopy(chip, top - i, pattern)) return c;
   return std::nullopt;
 }
 
 // The table a reader takes: the main copy, else the mirror.
-std::optional<nandtest::TableCopy> readerTable(const NandChip& chip) {
-  if (auto main = searchCopy(chip, nandtest::kMainPattern)) return main;
-  return searchCopy(chip, nandtest::kMirrorPattern);
+std::optional<nandtest::TableCopy> readerTable(const NandChip& chip, const SeenFlipped& flipped = {}) {
+  if (auto main = searchCopy(chip, nandtest::kMainPattern, flipped)) return main;
+  return searchCopy(chip, nandtest::kMirrorPattern, flipped);
 }
 
 // The image as a reader finds it: the blocks of the range in order, skipping
 // those that their markers or the reader's table hold as bad.
-std::vector<uint8_t> readSkippingBad(const NandChip& chip, Range r, uint32_t len) {
-  const std::optional<nandtest::TableCopy> table = readerTable(chip);
+std::vector<uint8_t> readSkippingBad(const NandChip& chip, Range r, uint32_t len, const SeenFlipped& flipped = {}) {
+  const std::optional<nandtest::TableCopy> table = readerTable(chip, flipped);
   std::vector<uint8_t> out;
   const uint32_t per_block = G::kMain * G::kPagesPerBlock;
   for (uint32_t block = r.start; block < r.start + r.count && out.size() < len; ++block) {
@@ -479,6 +486,33 @@ const Unrecorded kUnrecorded[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgUnrecordedBlock, ::testing::ValuesIn(kUnrecorded),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Two main copies read with a bit of their pattern inverted: the current one
+// in block 4095, and in 4093 an older one, the first run's table, in which
+// block 22 is good. A reader of the cells finds the current copy, one that
+// sees both flips the current mirror; one that sees the flip of 4095 but not
+// of 4093 loads the older copy, and reads block 22 as a share of the system
+// software.
+TEST_F(ProgRun, OlderCopyFoundUnderAMixedReading) {
+  constexpr uint32_t kCurrent = G::kBlocks - 1, kOlder = G::kBlocks - 3;
+  ASSERT_TRUE(runToEnd()) << "the first run, which leaves a used chip";
+  const std::vector<uint8_t> first_table = pageCells(pb.chip(), kCurrent, 0);
+  pb.chip().writeRaw(kOlder, 0, first_table.data());
+  pb.powerCycle();
+  armAll(pb, {{"--fail-program", "22:2"}, {"--flip", "4095:0:0:2"}, {"--flip", "4093:0:0:2"}});
+  ASSERT_TRUE(runToEnd());
+
+  const std::vector<uint8_t> payload = payloadOf(pb.carried("sys"));
+  const auto len = static_cast<uint32_t>(payload.size());
+  EXPECT_TRUE(readSkippingBad(pb.chip(), kBlankLayout[4], len) == payload) << "read as the cells hold it";
+  EXPECT_TRUE(readSkippingBad(pb.chip(), kBlankLayout[4], len, {kCurrent, kOlder}) == payload)
+      << "read through every flip";
+  EXPECT_FALSE(readSkippingBad(pb.chip(), kBlankLayout[4], len, {kCurrent}) == payload)
+      << "read through the current copy's flip only";
+  for (const ExpectedImage& img : carriedSet())
+    EXPECT_EQ(pb.result().Flag[img.id] >> 24, img.id == 4 ? 1u : 0u) << "result code of partition " << img.id;
+  EXPECT_NE(pb.console().find(kSystemNotFound), std::string::npos);
+}
 
 // A raw read of a copy's pattern may show as many bit errors as the code of
 // its sector corrects, 6, so a page 0 read that far off its pattern may hold
