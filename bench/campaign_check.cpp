@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -174,17 +173,14 @@ class Checker {
   }
 
   // Blocks among the top ones (where the search goes) whose page-0 pattern
-  // bytes this run's flips read otherwise than the cells hold, the highest
-  // first (the search meets them first).
+  // bytes a read with this run's faults delivers otherwise than the cells
+  // hold, the highest first (the search meets them first).
   std::vector<uint32_t> patternReadsOtherwise() const {
-    std::set<uint32_t, std::greater<>> blocks;
-    for (const Flip& f : s_.flips) {
-      if (f.page != 0 || f.block + 2 * kBbtWindow < G::kBlocks || blocks.count(f.block)) continue;
-      const std::vector<uint8_t> cells = pageCells(chip_, f.block, 0), raw = rawRead(chip_, f.block, 0);
-      if (!std::equal(&cells[G::kMain + 1], &cells[G::kMain + 5], &raw[G::kMain + 1])) blocks.insert(f.block);
+    std::vector<uint32_t> list;
+    for (uint32_t blk = G::kBlocks - 1; blk >= G::kBlocks - 2 * kBbtWindow && list.size() < kMostMixedBlocks; --blk) {
+      const std::vector<uint8_t> cells = pageCells(chip_, blk, 0), raw = rawRead(chip_, blk, 0);
+      if (!std::equal(&cells[G::kMain + 1], &cells[G::kMain + 5], &raw[G::kMain + 1])) list.push_back(blk);
     }
-    std::vector<uint32_t> list(blocks.begin(), blocks.end());
-    if (list.size() > kMostMixedBlocks) list.resize(kMostMixedBlocks);
     return list;
   }
 

@@ -91,6 +91,21 @@ const SeedCase kSeeds[] = {
     {"EmptyBootstrapLengthShortenedByNothing", 815204,
      "the bootstrap's payload is empty, so the drawn shortening of its length leaves the header whole: "
      "admitted and written, not refused with -3"},
+    {"EarlierRunFailedImageBlockUnmarkedKeptInTheStaleMainCopy", 1100068,
+     "the earlier run failed block 3's erase and its marker program, so only its table copies hold it "
+     "bad; this run erases block 3 clean and puts the bootloader's first share there, while block 4095 "
+     "fails its erase and marker program and keeps the earlier main copy: a next bring-up skips block 3, "
+     "so the bootloader cannot succeed"},
+    {"EarlierRunFailedTableBlockUnmarkedKeptInTheStaleMainCopy", 1100846,
+     "the earlier run failed pages 1 and 2 of block 1, its marking with them, so only its table copies hold "
+     "block 1 bad; this run writes the partition table to block 1, while block 4095 fails its erase and "
+     "marker program and keeps the earlier main copy: a next bring-up looks for the partition table in "
+     "block 2, which holds none, so the table updates cannot succeed"},
+    {"MainCopyStoresAnotherTableWithoutMarkers", 1100750,
+     "block 4095's page 0 stores the table with block 24 late-bad (byte 6 altered) and its marker program "
+     "fails: the copy goes elsewhere, but 4095 keeps the altered copy with its pattern and no markers, "
+     "which a next bring-up finds first; block 24 took a share of the system software, which cannot "
+     "succeed"},
     {"DrawnAtRandomA", 991329727050, "a seed drawn at random, no corner in mind"},
     {"DrawnAtRandomB", 800058263573, "a seed drawn at random, no corner in mind"},
     {"DrawnAtRandomC", 135127512822, "a seed drawn at random, no corner in mind"},
@@ -280,6 +295,21 @@ const Spoil kSpoils[] = {
        recordLate(page, kSysSecond);
        rewrite(b, kBelowMirror, {page});
        b.nandChip().addFlips(kMainCopy, 0, 0, 3);
+     },
+     campaign::Kind::kSilentCorruption},
+    // A stale main copy recording block 23 bad lies below the mirror, and
+    // flips cross the pattern of both it and the current main copy. A next
+    // bring-up that reads the cells finds the current main copy; one that
+    // sees every flip passes both by and loads the mirror; one whose read
+    // of block 4095 flips and of the stale copy's block does not loads the
+    // stale copy and reads the system software broken.
+    {"StaleMainCopyFoundOnlyByAMixOfReadings",
+     [](board::Board& b) {
+       auto page = cells(b, kMainCopy, 0);
+       recordLate(page, kSysSecond);
+       rewrite(b, kBelowMirror, {page});
+       b.nandChip().addFlips(kMainCopy, 0, 0, 3);
+       b.nandChip().addFlips(kBelowMirror, 0, 0, 3);
      },
      campaign::Kind::kSilentCorruption},
     {"TableEntryOfAProgrammedImage",
