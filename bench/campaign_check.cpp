@@ -679,6 +679,9 @@ class Checker {
         break;
       }
     if (!tblk) {
+      for (int part : writes.after)
+        add(Kind::kSilentCorruption, std::string(kPartName[part]) + " reported a success, but no block of the "
+                                     "partition-table partition is there for its table entry");
       add(Kind::kRecords, "no usable block in the partition-table partition");
       return;
     }
