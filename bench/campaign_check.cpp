@@ -2,6 +2,7 @@
 // console, the result record, the NAND cells and the chip model's log and
 // violations).
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -83,6 +84,9 @@ struct TableCopy {
   const char* name;
 };
 constexpr TableCopy kTableCopies[] = {{"Bbt2", "main copy"}, {"3tbB", "mirror"}};
+// Bits by which a raw read of a copy's pattern may differ from the cells
+// while the sector still decodes: what the ECC corrects.
+constexpr uint32_t kPatternNearBits = 6;
 
 // The code a damaged header must give, 0 when the damage does not decide it.
 uint32_t damageCode(Damage d) {
@@ -134,8 +138,8 @@ class Checker {
     bool ok = result_.BadBlockInfo == 0;
     for (uint32_t flag : result_.Flag) ok = ok && (flag >> SIVO_FWPROG_FLAG_CODE_SHIFT) == 0;
     out_->exitStatus = ok ? 0 : 1;
-    checkReport();
     for (const Reading& rd : readings()) nextBringUps_.push_back(loadBbt(rd));
+    checkReport();
     const TableWrites writes = tableWrites();
     underEachReading([this](const Bbt& bbt) { checkPartitions(bbt); });
     underBothReadings([this, &writes](const Bbt& bbt) { checkLeftovers(bbt, writes); });
@@ -296,14 +300,16 @@ class Checker {
       }
       const bool said_ok = contains(sec->text, "\r\nprogram ok\n\n");
       const bool said_failed = contains(sec->text, "\r\nfailed\n");
-      if (said_ok == said_failed || said_ok != (c == 0))
+      // Written, and failed once the run's writes were done, with the line that says why.
+      const bool failed_at_end = said_ok && ((c == 1 && notFoundAtEnd(con, name)) || (c == 3 && contains(con, kPtbMisplaced)));
+      if (said_ok == said_failed || (said_ok != (c == 0) && !failed_at_end))
         add(Kind::kReport, name + ": outcome line disagrees with code " + std::to_string(c));
       char line[64];
       std::snprintf(line, sizeof line, "\r%-26s:\t%s", name.c_str(), c == 0 ? "success\n" : "FAILED!\n");
       if (!contains(con.substr(std::min(con.size(), con.find("------ Report ------"))), line))
         add(Kind::kReport, name + ": report line missing or wrong for code " + std::to_string(c));
       if (c != 0) {
-        bool reason = false;
+        bool reason = failed_at_end;
         for (const char* text : reasonsFor(c)) reason = reason || contains(sec->text, text);
         if (!reason) add(Kind::kReport, name + ": failed with -" + std::to_string(c) + " and no reason on the console");
       }
@@ -403,6 +409,12 @@ class Checker {
     const Placed* t = tree();
     if (part == kKernelPart && t && t->treeFound) --count;  // the last block is the device tree's
     if (c == 1 && treeMayFail(part)) return;
+    // Failed once the run's writes were done: a table the next bring-up
+    // may load (under a reading or a mix) misplaces it, or that table could
+    // not be told because a read of a table block failed.
+    const bool untold = contains(out_->console, kTableUntold) && tableReadFails();
+    if (c == 1 && notFoundAtEnd(out_->console, name) && (untold || misplacedUnderSomeReading(part))) return;
+    if (c == 3 && contains(out_->console, kPtbMisplaced) && (untold || tableMisplacedUnderSomeReading())) return;
     // A block that failed without its markers reaching the cells may be
     // recorded bad nowhere on flash, which fails the image even with the
     // image written.
@@ -420,6 +432,69 @@ class Checker {
       add(Kind::kWrongOutcome, name + ": failed with -" + std::to_string(c) + " although " +
                                    std::to_string(clean) + " blocks without faults were there for " +
                                    std::to_string(needed));
+  }
+
+  static bool notFoundAtEnd(const std::string& console, const std::string& name) {
+    return contains(console, ("\r\n" + name + kNotFoundWhole).c_str());
+  }
+
+  // A reader of some reading or mix that does not find the image, or its
+  // device tree, where the run wrote them.
+  bool misplacedUnderSomeReading(int part) const {
+    const Placed* img = imageFor(part);
+    uint32_t count = kPartBlocks[part];
+    const Placed* t = tree();
+    const bool with_tree = part == kKernelPart && t && t->treeFound;
+    if (with_tree) --count;
+    for (const Bbt& bbt : nextBringUps_) {
+      if (!samePrefix(readBack(kPartStart[part], count, img->header.ImgLen, bbt), img->payload, img->header.ImgLen))
+        return true;
+      const uint32_t tblk = kPartStart[part] + count;
+      if (with_tree && (blockBad(tblk, bbt) || !samePrefix(readBack(tblk, 1, t->header.ImgLen, bbt), t->payload,
+                                                           t->header.ImgLen)))
+        return true;
+    }
+    return false;
+  }
+
+  // A reader of some reading or mix that looks for the partition table in
+  // another block than the one the run wrote it to.
+  bool tableMisplacedUnderSomeReading() const {
+    const uint32_t start = kPartStart[kTablePart], count = kPartBlocks[kTablePart];
+    const std::optional<uint32_t> written = lastDataBlock(start, count);
+    for (const Bbt& bbt : nextBringUps_) {
+      std::optional<uint32_t> looked;
+      for (uint32_t blk = start; blk < start + count && !looked; ++blk)
+        if (!blockBad(blk, bbt)) looked = blk;
+      if (looked != written) return true;
+    }
+    return false;
+  }
+
+  // A read that the run needs to tell which table the next bring-up loads
+  // fails: page 0 of a block among the top ones, whose spare reads within a
+  // few bits of a copy's pattern (a bring-up that reads the cells may find
+  // the copy there), does not decode with this run's faults. (The marker
+  // and spare reads are raw and fail only on transfer errors, which the
+  // campaign does not draw.)
+  bool tableReadFails() const {
+    for (uint32_t blk = G::kBlocks - 1; blk >= G::kBlocks - 2 * kBbtWindow; --blk) {
+      std::vector<uint8_t> page = rawRead(chip_, blk, 0);
+      const bool near = std::any_of(std::begin(kTableCopies), std::end(kTableCopies), [&](const TableCopy& copy) {
+        return patternDistance(&page[G::kMain + 1], copy.pattern) <= kPatternNearBits;
+      });
+      if (!near) continue;
+      board::EccOutcome ecc;
+      chip_.read(blk, 0, page.data(), true, &ecc);
+      if (ecc.uncorrectable) return true;
+    }
+    return false;
+  }
+
+  static uint32_t patternDistance(const uint8_t* spare, const char* pattern) {
+    uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i) bits += std::popcount(static_cast<uint8_t>(spare[i] ^ static_cast<uint8_t>(pattern[i])));
+    return bits;
   }
 
   bool blockBad(uint32_t blk, const Bbt& bbt) const {
@@ -665,7 +740,10 @@ class Checker {
       }
       if (hibernationDone(sec.text)) any_write = last_write_ok = w.hibernationCleared = true;
     }
-    w.written = any_write && last_write_ok;
+    // The run's last judgement found that a reader would look for the table
+    // in another block than it went to: every image written failed for it,
+    // and the records are no longer held to be where the reader looks.
+    w.written = any_write && last_write_ok && !contains(out_->console, kPtbMisplaced);
     return w;
   }
 
@@ -795,7 +873,13 @@ class Checker {
       if (c != 0 && c != 3 && c != 4) continue;  // the write failed, or the table update after it
       uint32_t count = kPartBlocks[part];
       if (part == kKernelPart && tree() && tree()->treeFound) --count;
-      checkErasedAfter(kPartName[part], kPartStart[part], count, pagesOf(img->header.ImgLen), bbt);
+      // A reader that does not find the image whole skips other blocks than
+      // the writer did, so its idea of the blocks past the image says
+      // nothing of the writer (a failed table or meta update after a block
+      // failed without markers, or a success that is a finding already).
+      const uint32_t len = img->header.ImgLen;
+      if (!samePrefix(readBack(kPartStart[part], count, len, bbt), img->payload, len)) continue;
+      checkErasedAfter(kPartName[part], kPartStart[part], count, pagesOf(len), bbt);
     }
     if (writes.written)
       checkErasedAfter(kPartName[kTablePart], kPartStart[kTablePart], kPartBlocks[kTablePart],

@@ -138,6 +138,12 @@ const std::vector<const char*>& reasonsFor(uint32_t code);
 // The hibernation partition erased and its entry reset ("Done" after the
 // erase's opening line; the CRC check's line ends in " Done" as well).
 inline constexpr char kHibernationErase[] = "\r\nerase Linux Hibernation Image ...";
+// Lines of the judgement that ends a run: an image, or the partition table,
+// that a reader at the next start-up would not find where it was written.
+inline constexpr char kNotFoundWhole[] = ": a reader at the next start-up would not find it whole";
+inline constexpr char kPtbMisplaced[] = "\r\nPtb misplaced: ";
+// The judgement could not be made: a read of a table block failed.
+inline constexpr char kTableUntold[] = "\r\nCan't tell the bad block table the next start-up loads: ";
 
 bool hibernationDone(const std::string& section);
 

@@ -16,6 +16,10 @@ constexpr uint32_t kStart = 10;
 constexpr int kStatusWord = 0xE0;  // a clean erase's status word
 constexpr uint32_t kTop = G::kBlocks - 1;  // the main table copy's block; the mirror's is below it
 
+// What the judgement at the end of a run says of a write (the firmware's
+// SivoNonOS_NandWriteFound): found whole, misplaced, or no complete write.
+constexpr int kFound = 1, kMisplaced = 0, kNoWrite = -1;
+
 struct PageFault {
   uint32_t block, page;
 };
@@ -37,6 +41,8 @@ struct WriterCase {
   std::vector<uint32_t> dataBlocks = {};    // block receiving share 0, 1, ...
   std::vector<uint32_t> eraseOnly = {};
   std::vector<const char*> lines = {};      // console lines, in this order
+  // What a reader at the next start-up finds of the write, judged once it is done.
+  int found = kFound;
 };
 void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.name; }
 
@@ -74,6 +80,8 @@ TEST_P(ImageWriter, PlacesTheImage) {
   const int rc = callInt("SivoNonOS_NandProgBlock", {raw, c.rawSize, kStart, c.numBlks, progress.fn, progress.record});
   EXPECT_EQ(rc, c.result);
   EXPECT_EQ(progressValues(progress), c.progress);
+  EXPECT_EQ(callInt("SivoNonOS_NandJudgeWrites", {}), 0);
+  EXPECT_EQ(callInt("SivoNonOS_NandWriteFound", {kStart}), c.found);
 
   // Each share from page 0 of its block, page after page.
   for (size_t share = 0; share < c.dataBlocks.size(); ++share) {
@@ -169,15 +177,18 @@ const WriterCase kWriterCases[] = {
      .result = -1, .progress = {43, 87, 100}, .dataBlocks = {10, 11, 12}, .eraseOnly = {13, 14},
      .lines = {"\r\nerase failed. <block 14>", "\r\nTry next block..."}},
     // A failed block that the flash records nowhere (neither its markers nor
-    // a table copy took) fails the image, though the image was written on.
+    // a table copy took): the image is written on, and a reader at the next
+    // start-up would take the failed block for one of its shares.
     {.name = "FailedBlockRecordedNowhere", .rawSize = 300000, .numBlks = 5,
      .failProgram = {{11, 2}, {kTop, 0}, {kTop - 1, 0}},
-     .result = -1, .progress = {43, 87, 100}, .dataBlocks = {10, 12, 13}, .eraseOnly = {14},
-     .lines = {"\r\nprogram failed. <block 11, page 2>", "\r\nmark bad block failed. <block 11>..."}},
+     .progress = {43, 87, 100}, .dataBlocks = {10, 12, 13}, .eraseOnly = {14},
+     .lines = {"\r\nprogram failed. <block 11, page 2>", "\r\nmark bad block failed. <block 11>..."},
+     .found = kMisplaced},
     {.name = "EraseFailureRecordedNowhere", .rawSize = 300000, .numBlks = 5,
      .failProgram = {{11, 2}, {kTop, 0}, {kTop - 1, 0}}, .failErase = {11},
-     .result = -1, .progress = {43, 87, 100}, .dataBlocks = {10, 12, 13}, .eraseOnly = {14},
-     .lines = {"\r\nerase failed. <block 11>", "\r\nmark bad block failed. <block 11>..."}},
+     .progress = {43, 87, 100}, .dataBlocks = {10, 12, 13}, .eraseOnly = {14},
+     .lines = {"\r\nerase failed. <block 11>", "\r\nmark bad block failed. <block 11>..."},
+     .found = kMisplaced},
     // Past the image's end: a reader stops before block 13, so its failure
     // recorded nowhere leaves the image whole.
     {.name = "LeftoverBlockRecordedNowhere", .rawSize = 300000, .numBlks = 5,
@@ -192,9 +203,9 @@ const WriterCase kWriterCases[] = {
      .progress = {43, 87, 100}, .dataBlocks = {10, 12, 13}, .eraseOnly = {14},
      .lines = {"\r\nmark bad block failed. <block 11>..."}},
     {.name = "RangeTooSmall", .rawSize = 300000, .numBlks = 2,
-     .result = -1, .progress = {43, 87}, .dataBlocks = {10, 11}},
+     .result = -1, .progress = {43, 87}, .dataBlocks = {10, 11}, .found = kNoWrite},
     {.name = "RangeTooSmallAfterAFailure", .rawSize = 300000, .numBlks = 3, .failProgram = {{12, 0}},
-     .result = -1, .progress = {43, 87}, .dataBlocks = {10, 11}},
+     .result = -1, .progress = {43, 87}, .dataBlocks = {10, 11}, .found = kNoWrite},
     // 131072 / 1310 gives 100 before the last byte is written.
     {.name = "OneByteMoreThanABlock", .rawSize = 131073, .numBlks = 3,
      .progress = {100, 100}, .dataBlocks = {10, 11}, .eraseOnly = {12}},
@@ -235,12 +246,15 @@ TEST_F(ImageWriterTest, NoCallback) {
 }
 
 // The table never records block 0: a failed block 0 without its markers is
-// recorded nowhere, even with both table copies written.
+// recorded nowhere, even with both table copies written, and a reader at the
+// next start-up reads the image from it.
 TEST_F(ImageWriterTest, FailedBlockZeroWithoutMarkers) {
   ASSERT_EQ(bbtExist(), 0);
   chip().failProgram(0, 2);
   const auto image = randomBytes(4 * G::kMain, 5);
-  EXPECT_EQ(callInt("SivoNonOS_NandProgBlock", {b().putBytes(image), 4 * G::kMain, 0, 2, 0, 0}), -1);
+  EXPECT_EQ(callInt("SivoNonOS_NandProgBlock", {b().putBytes(image), 4 * G::kMain, 0, 2, 0, 0}), 0);
+  EXPECT_EQ(callInt("SivoNonOS_NandJudgeWrites", {}), 0);
+  EXPECT_EQ(callInt("SivoNonOS_NandWriteFound", {0}), kMisplaced);
   EXPECT_EQ(mainCells(1, 3), std::vector<uint8_t>(image.end() - G::kMain, image.end())) << "written on";
   EXPECT_EQ(fwtest::markerState(chip(), 0), kGood);
   EXPECT_EQ(mainCopy()->state(0), kGood);

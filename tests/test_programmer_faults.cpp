@@ -300,13 +300,18 @@ enum class Fails { kNone, kSystemSoftware, kEveryImage };
 struct Unrecorded {
   const char* name;
   FaultOptions faults;
-  uint32_t block;     // the block that fails
+  uint32_t block;     // the block whose record matters (by default, the one that fails)
   bool markers;       // it carries its own markers
   bool table;         // a usable table copy holds it as bad
   Reads reads;        // what a reader must find whole when the run succeeds
   Fails fails;        // the images reported failed
   uint32_t code;      // with this result code
   const char* reason; // the line that gives the failure's reason, or ""
+  // The chip before the run: left by a first run with these faults of its
+  // own, or blank.
+  FaultOptions earlier = {};
+  bool blankChip = false;
+  bool failsToMark = true;  // the block fails in this run, and its marker program with it
 };
 void PrintTo(const Unrecorded& p, std::ostream* os) { *os << p.name; }
 
@@ -314,8 +319,12 @@ class ProgUnrecordedBlock : public ProgRun, public ::testing::WithParamInterface
 
 TEST_P(ProgUnrecordedBlock, ReportedWrittenOnlyWhenAReaderFindsItWhole) {
   const Unrecorded& p = GetParam();
-  ASSERT_TRUE(runToEnd()) << "the first run, which leaves a used chip";
-  pb.powerCycle();
+  if (!p.blankChip) {
+    armAll(pb, p.earlier);
+    ASSERT_TRUE(runToEnd()) << "the first run, which leaves a used chip";
+    pb.chip().clearFaults();
+    pb.powerCycle();
+  }
   armAll(pb, p.faults);
   ASSERT_TRUE(runToEnd());
 
@@ -339,8 +348,10 @@ TEST_P(ProgUnrecordedBlock, ReportedWrittenOnlyWhenAReaderFindsItWhole) {
   }
   EXPECT_EQ(whole, p.fails == Fails::kNone) << "a reader finds it " << (whole ? "whole" : "broken");
 
-  EXPECT_NE(pb.console().find("\r\nmark bad block failed. <block " + std::to_string(p.block) + ">..."),
-            std::string::npos);
+  if (p.failsToMark) {
+    EXPECT_NE(pb.console().find("\r\nmark bad block failed. <block " + std::to_string(p.block) + ">..."),
+              std::string::npos);
+  }
   if (*p.reason) {
     EXPECT_NE(pb.console().find(p.reason), std::string::npos) << p.reason;
   }
@@ -362,6 +373,20 @@ FaultOptions with(FaultOptions f, const FaultOptions& more) {
 
 const FaultOptions kOldMainCopyReadFlipped = with(kMainCopyKeepsOldTable, {{"--flip", "4095:0:0:2"}});
 
+// The lines that give the reason of a failure found once the run's writes are done.
+constexpr char kSystemNotFound[] = "\r\nSystem Software: a reader at the next start-up would not find it whole";
+constexpr char kPtbMisplaced[] = "\r\nPtb misplaced: a reader at the next start-up would look for it in another block";
+constexpr char kTableUnknown[] = "\r\nCan't tell the bad block table the next start-up loads";
+
+// A first run in which block 22 fails its page 2 and its marker program:
+// only the table holds it bad.
+const FaultOptions kBlock22OnlyInTheTable = {{"--fail-program", "22:2"}};
+const FaultOptions kBlock1OnlyInTheTable = {{"--fail-program", "1:0"}, {"--fail-program", "1:2"}};
+// A main copy stored with one bit of byte 6 inverted (block 24's field, past
+// the system software's blocks 21 and 22 on a chip without bad blocks), whose
+// block then cannot take its markers.
+const FaultOptions kMainCopyDamagedUnmarked = {{"--alter-program", "4095:0:6"}, {"--fail-program", "4095:2"}};
+
 const Unrecorded kUnrecorded[] = {
     // Block 21's page and marker programs fail, and both table copies fail
     // their rewrite: the flash holds block 21 nowhere, and the share moved
@@ -376,8 +401,8 @@ const Unrecorded kUnrecorded[] = {
      Reads::kSystemSoftware, Fails::kNone, 0, ""},
     // The partition table's first block, likewise: the table written into
     // the second block is not where a reader looks, at every image.
-    {"TableBlockRecordedNowhere", with(kBothCopiesFail, {{"--fail-program", "1:0"}, {"--fail-program", "1:2"}}),
-     1, false, false, Reads::kPartitionTable, Fails::kEveryImage, 3, "\r\nSet ptb failed"},
+    {"TableBlockRecordedNowhere", with(kBothCopiesFail, kBlock1OnlyInTheTable), 1, false, false,
+     Reads::kPartitionTable, Fails::kEveryImage, 3, kPtbMisplaced},
     {"TableBlockInTheTable", {{"--fail-program", "1:0"}, {"--fail-program", "1:2"}}, 1, false, true,
      Reads::kPartitionTable, Fails::kNone, 0, ""},
     // Block 30 is past the end of the system software when its erase and
@@ -396,35 +421,116 @@ const Unrecorded kUnrecorded[] = {
     {"MainCopyKeepsOldTableEraseFails",
      with(kMainCopyKeepsOldTable, {{"--fail-erase", "21"}, {"--fail-program", "21:2"}}), 21, false, false,
      Reads::kSystemSoftware, Fails::kSystemSoftware, 1, "\r\nerase failed. <block 21>"},
-    {"TableBlockBehindOldMainCopy", with(kMainCopyKeepsOldTable, {{"--fail-program", "1:0"}, {"--fail-program", "1:2"}}),
-     1, false, false, Reads::kPartitionTable, Fails::kEveryImage, 3, "\r\nSet ptb failed"},
+    {"TableBlockBehindOldMainCopy", with(kMainCopyKeepsOldTable, kBlock1OnlyInTheTable), 1, false, false,
+     Reads::kPartitionTable, Fails::kEveryImage, 3, kPtbMisplaced},
     // The main copy's block fails its erase but takes its markers: the search
     // passes over it and loads the current mirror, which holds block 22.
     {"MainCopyMarkedMirrorCurrent", {{"--fail-erase", "4095"}, {"--fail-program", "22:2"}}, 22, false, true,
      Reads::kSystemSoftware, Fails::kNone, 0, ""},
     // The old main copy kept in block 4095 reads with a bit of its pattern
-    // inverted (2 flips: corrected; 7: uncorrectable), so a search through
-    // this run's reads passes over it. A reader of the cells as they are finds
-    // it first all the same, and its table holds the failed block good.
+    // inverted, so a search through this run's reads passes over it. A reader
+    // of the cells as they are finds it first all the same, and its table
+    // holds the failed block good.
     {"OldMainCopyPatternReadFlipped", with(kOldMainCopyReadFlipped, {{"--fail-program", "22:2"}}), 22, false,
      false, Reads::kSystemSoftware, Fails::kSystemSoftware, 1, "\r\nprogram failed. <block 22, page 2>"},
+    // With 7 flips the old copy does not decode in this run, so what it
+    // holds cannot be told: every image fails, not only the one it misplaces.
     {"OldMainCopyUncorrectable",
      with(kMainCopyKeepsOldTable, {{"--flip", "4095:0:0:7"}, {"--fail-program", "22:2"}}), 22, false, false,
-     Reads::kSystemSoftware, Fails::kSystemSoftware, 1, "\r\nprogram failed. <block 22, page 2>"},
+     Reads::kSystemSoftware, Fails::kEveryImage, 1, kTableUnknown},
     {"OldMainCopyPatternReadFlippedEraseFails",
      with(kOldMainCopyReadFlipped, {{"--fail-erase", "21"}, {"--fail-program", "21:2"}}), 21, false, false,
      Reads::kSystemSoftware, Fails::kSystemSoftware, 1, "\r\nerase failed. <block 21>"},
     {"TableBlockBehindOldMainCopyReadFlipped",
-     with(kOldMainCopyReadFlipped, {{"--fail-program", "1:0"}, {"--fail-program", "1:2"}}), 1, false, false,
-     Reads::kPartitionTable, Fails::kEveryImage, 3, "\r\nSet ptb failed"},
+     with(kOldMainCopyReadFlipped, kBlock1OnlyInTheTable), 1, false, false,
+     Reads::kPartitionTable, Fails::kEveryImage, 3, kPtbMisplaced},
     // The current main copy, rewritten in block 4095, reads with its pattern
     // flipped: the cells give that copy, and a search through the flip finds
     // no other main copy and loads the current mirror. Both hold block 22.
     {"CurrentMainCopyPatternReadFlipped", {{"--flip", "4095:0:0:2"}, {"--fail-program", "22:2"}}, 22, false, true,
      Reads::kSystemSoftware, Fails::kNone, 0, ""},
+    // The first run leaves block 22 bad only in the table. Here it erases
+    // clean, leaves the table and takes the system software's second share,
+    // but the table's rewrite fails in block 4095, which keeps the first
+    // run's main copy, block 22 bad in it, in front of the current mirror.
+    {"MarkClearedBehindOldMainCopy", kMainCopyKeepsOldTable, 22, false, true, Reads::kSystemSoftware,
+     Fails::kSystemSoftware, 1, kSystemNotFound, kBlock22OnlyInTheTable, false, false},
+    // Guard: block 4095 fails its erase but takes its markers, so the
+    // current mirror is loaded.
+    {"MarkClearedMainCopyMarked", {{"--fail-erase", "4095"}}, 22, false, false, Reads::kSystemSoftware,
+     Fails::kNone, 0, "", kBlock22OnlyInTheTable, false, false},
+    // Likewise block 1, which then takes the partition table: a reader of the
+    // old copy looks for it in block 2, which is erased.
+    {"TableBlockMarkClearedBehindOldMainCopy", kMainCopyKeepsOldTable, 1, false, true, Reads::kPartitionTable,
+     Fails::kEveryImage, 3, kPtbMisplaced, kBlock1OnlyInTheTable, false, false},
+    // One run on a blank chip with blocks 22 and 23 factory-bad: the system
+    // software goes to blocks 21 and 24. The damaged main copy in 4095 fails
+    // its check and moves on, but stays there, found first, block 24 bad in it.
+    {"DamagedMainCopyLeftInFront", with(kMainCopyDamagedUnmarked, {{"--factory-bad", "22,23"}}), 24, false, true,
+     Reads::kSystemSoftware, Fails::kSystemSoftware, 1, kSystemNotFound, {}, true, false},
+    // Guard: the damaged copy's block takes its markers.
+    {"DamagedMainCopyMarked", {{"--factory-bad", "22,23"}, {"--alter-program", "4095:0:6"}}, 24, false, false,
+     Reads::kSystemSoftware, Fails::kNone, 0, "", {}, true, false},
+    // Guard: the damaged copy is found first, but the field it gets wrong
+    // (block 24) lies past the system software's last block.
+    {"DamagedMainCopyPastTheImage", kMainCopyDamagedUnmarked, 24, false, true, Reads::kSystemSoftware,
+     Fails::kNone, 0, "", kBlock22OnlyInTheTable, false, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgUnrecordedBlock, ::testing::ValuesIn(kUnrecorded),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A raw read of a copy's pattern may show as many bit errors as the code of
+// its sector corrects, 6, so a page 0 read that far off its pattern may hold
+// it on the cells, and one bit further it cannot. The old main copy kept in
+// block 4095 holds block 22 good, and block 22 fails without its markers.
+struct PatternBits {
+  const char* name;
+  uint32_t bits;  // pattern bits inverted
+  bool inCells;   // in the cells (the stored page, a valid codeword), else in every read
+  bool fails;     // the system software reported failed
+  const char* why;
+};
+void PrintTo(const PatternBits& p, std::ostream* os) { *os << p.name; }
+
+class ProgOldCopyPatternBits : public ProgRun, public ::testing::WithParamInterface<PatternBits> {};
+
+TEST_P(ProgOldCopyPatternBits, ACopyIsWhatAReaderMayTakeForOne) {
+  const PatternBits& p = GetParam();
+  constexpr uint32_t kOldCopy = G::kBlocks - 1;
+  ASSERT_TRUE(runToEnd()) << "the first run, which leaves a used chip";
+  pb.powerCycle();
+  armAll(pb, with(kMainCopyKeepsOldTable, {{"--fail-program", "22:2"}}));
+
+  // Bit k of the pattern's byte k % 4, bit by bit across its four bytes.
+  std::vector<uint8_t> masks(nandtest::kMainPattern.size(), 0);
+  for (uint32_t k = 0; k < p.bits; ++k) masks[k % masks.size()] |= static_cast<uint8_t>(1u << (k / masks.size()));
+  const uint32_t at = G::kMain + nandtest::kPatternOffset;
+  if (p.inCells) {
+    std::vector<uint8_t> page = pageCells(pb.chip(), kOldCopy, 0);
+    for (size_t i = 0; i < masks.size(); ++i) page[at + i] ^= masks[i];
+    fwtest::applyParity(page);
+    pb.chip().writeRaw(kOldCopy, 0, page.data());
+  } else {
+    for (size_t i = 0; i < masks.size(); ++i) pb.chip().flipBits(kOldCopy, 0, at + static_cast<uint32_t>(i), masks[i]);
+  }
+  ASSERT_TRUE(runToEnd());
+
+  const std::vector<uint8_t> payload = payloadOf(pb.carried("sys"));
+  const bool whole = readSkippingBad(pb.chip(), kBlankLayout[4], static_cast<uint32_t>(payload.size())) == payload;
+  EXPECT_EQ(whole, !p.fails) << "a reader of the cells finds the system software " << (whole ? "whole" : "broken");
+  EXPECT_EQ(pb.result().Flag[4] >> 24, p.fails ? 1u : 0u) << p.why;
+  EXPECT_NE(pb.console().find(p.fails ? kSystemNotFound : kSuccess), std::string::npos) << p.why;
+}
+
+const PatternBits kPatternBits[] = {
+    {"SixBitsOffInEveryRead", 6, false, true,
+     "the cells hold the old copy's pattern, which a reader takes, and its table holds block 22 good"},
+    {"SevenBitsOffInTheCells", 7, true, false,
+     "no reader takes the old page for a copy, so the current mirror is loaded"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Limit, ProgOldCopyPatternBits, ::testing::ValuesIn(kPatternBits),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A table copy whose page reads back as another table (the program stored

@@ -285,6 +285,15 @@ void NandChip::alterProgram(uint32_t block, uint32_t page, uint32_t offset, bool
   alterProgram_[{block, page}] = Alter{offset % G::kMain, once};
 }
 
+void NandChip::clearFaults() {
+  failProgram_.clear();
+  failErase_.clear();
+  flips_.clear();
+  bitFlips_.clear();
+  alterProgram_.clear();
+  writeProtect_ = false;
+}
+
 // Before the parity is computed, so that what is stored is a codeword.
 void NandChip::applyAlter(uint32_t block, uint32_t page, uint8_t* data) {
   auto it = alterProgram_.find({block, page});

@@ -131,6 +131,9 @@ class NandChip {
   // earlier one.
   void alterProgram(uint32_t block, uint32_t page, uint32_t offset, bool once = false);
   void setWriteProtect(bool on) { writeProtect_ = on; }
+  // Every injected fault disarmed, write protection included: the same chip
+  // taken to a run of its own. Factory-bad blocks stay what they are.
+  void clearFaults();
   // Factory-bad: the cells carried a factory marker when the run started
   // (markFactoryBad, a loaded dump, a raw set-up write). Program and erase
   // of such a block are violations, whatever the cells hold later.

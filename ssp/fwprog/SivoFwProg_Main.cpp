@@ -125,6 +125,69 @@ static void FwProgOneImage(int PartID, UINT32 ImageStart, UINT32 PartLen, SIVO_F
     OutputFailure(Rval);
 }
 
+/* Firmware partitions: the result codes that the end of the run gives. */
+#define FWPROG_CODE_NOT_FOUND   1U      /* as an image that was not written */
+#define FWPROG_CODE_PTB         3U      /* as a partition table that was not set */
+
+static UINT32 FwProgCode(const SIVO_FWPROG_RESULT_s *pResult, int PartID)
+{
+    return pResult->Flag[PartID] >> SIVO_FWPROG_FLAG_CODE_SHIFT;
+}
+
+static void FwProgSetCode(SIVO_FWPROG_RESULT_s *pResult, int PartID, UINT32 Code)
+{
+    pResult->Flag[PartID] = (pResult->Flag[PartID] & SIVO_FWPROG_FLAG_LEN_MASK) | (Code << SIVO_FWPROG_FLAG_CODE_SHIFT);
+}
+
+/* An image's blocks as a reader at the next start-up finds them, with a
+ * Linux kernel's device tree in the partition's last block when one was written. */
+static int FwProgImageFound(int PartID)
+{
+    const UINT32 StartBlk = SivoNAND_FwPartInfo.StartBlk[PartID];
+    const UINT32 NumBlks = SivoNAND_FwPartInfo.NumBlks[PartID];
+
+    if (SivoNonOS_NandWriteFound(StartBlk) != SIVO_NAND_WRITE_FOUND)
+        return 0;
+    if (PartID == SIVO_NAND_PARTITION_LINUX_KERNEL && NumBlks > 1U &&
+        SivoNonOS_NandWriteFound(StartBlk + NumBlks - 1U) == SIVO_NAND_WRITE_MISPLACED)
+        return 0;
+    return 1;
+}
+
+/*
+ * Once every image, partition table and meta record is written: an image
+ * that a reader at the next start-up would not find whole fails as not
+ * written, and where that reader would look for the partition table in
+ * another block, every image written fails as the table's write would.
+ */
+static void FwProgJudgeWritten(const UINT32 *pPartLen, SIVO_FWPROG_RESULT_s *pResult)
+{
+    const UINT32 PtbBlk = SivoNAND_FwPartInfo.StartBlk[SIVO_NAND_PARTITION_TABLE];
+    int Written = 0;
+    int PartID;
+
+    (void)SivoNonOS_NandJudgeWrites();
+    for (PartID = 0; PartID < FWPROG_NUM_IMAGE_SLOT; PartID++) {
+        if (pPartLen[PartID] == 0U || FwProgCode(pResult, PartID) != 0U)
+            continue;
+        if (FwProgImageFound(PartID)) {
+            Written = 1;
+            continue;
+        }
+        SivoNonOS_UartPrintf("\r\n%s: a reader at the next start-up would not find it whole",
+                             SivoNAND_PartitionName[PartID]);
+        FwProgSetCode(pResult, PartID, FWPROG_CODE_NOT_FOUND);
+    }
+
+    if (!Written || SivoNonOS_NandWriteFound(PtbBlk) != SIVO_NAND_WRITE_MISPLACED)
+        return;
+    SivoNonOS_UartPrintf("\r\nPtb misplaced: a reader at the next start-up would look for it in another block");
+    for (PartID = 0; PartID < FWPROG_NUM_IMAGE_SLOT; PartID++) {
+        if (pPartLen[PartID] != 0U && FwProgCode(pResult, PartID) == 0U)
+            FwProgSetCode(pResult, PartID, FWPROG_CODE_PTB);
+    }
+}
+
 /* Partitions listed in the report, in this order. */
 static const UINT8 FwProgReportOrder[] = {
     SIVO_NAND_PARTITION_BOOTSTRAP,
@@ -202,6 +265,7 @@ int main(void)
         }
     }
 
+    FwProgJudgeWritten(PartLen, &Result);
     FwProgResult = FwProgReport(PartLen, &Result);
     if (FwProgResult == 0) {
         SivoNonOS_UartPrintf("\r\n\t- Program Terminated: SUCCESS -\r\n");

@@ -36,8 +36,8 @@
  *   is being found or built (before any layout), a copy that cannot be
  *   written goes to the next candidate block instead; the block that failed
  *   is not offered again in this run. A copy given up no longer counts as the
- *   table on flash (NandBbtOnFlash): its block may hold nothing, half a page
- *   or an older table.
+ *   table on flash: its block may hold nothing, half a page or an older
+ *   table, which the next bring-up may load (NandBbtForetell).
  *
  * - Marks only worsen a block: a mark ORs into its field, and a load merges
  *   RAM and flash the same way, field by field. A late field of value 2,
@@ -80,20 +80,18 @@
 
 /*
  * How many bits a raw read of a copy's pattern may differ from the cells.
- * The pattern lies in sector 0's spare slot, under the same 6-bit BCH code
- * as the sector's data: a chip may show up to that many bit errors in a
- * sector on any read, and all of them may fall in the pattern's four bytes.
- * The board's flips invert one bit of spare byte 2, well within this; a
- * real chip's raw read can show several. A clean spare never comes this
- * near: erased bytes differ from either pattern in 19 or 20 bits, and the
- * two patterns differ from each other in 13, more than twice the limit, so
- * no read is near both.
+ * The pattern lies in sector 0's spare slot, under the same code as the
+ * sector's data, which corrects 6 bits: a raw read of a sector that the
+ * chip still delivers whole through the ECC may show up to 6 bit errors,
+ * and all of them may fall in the pattern's four bytes. A clean spare never
+ * comes this near: erased bytes differ from either pattern in 19 or 20
+ * bits, and the two patterns differ from each other in 13, more than twice
+ * the limit, so no read is near both.
  */
 #define BBT_PATTERN_NEAR_BITS   6U
 
-/* What a search on the flash as it stands comes to, besides a block. */
-#define BBT_FOUND_NONE          SIVO_NAND_BBT_NO_BLOCK
-#define BBT_FOUND_UNKNOWN       (SIVO_NAND_BBT_NO_BLOCK - 1U)
+/* A read leaves open what the next bring-up loads. */
+#define BBT_FORETELL_UNKNOWN    (-1)
 
 /* A copy descriptor as it lies in memory (its block word is read in place). */
 SIVO_STATIC_ASSERT(offsetof(SIVO_NAND_BBT_DESC_s, Block) == 4, "descriptor block at 4");
@@ -154,11 +152,16 @@ static UINT32 BbtCopyIndex(const SIVO_NAND_BBT_DESC_s *pDesc)
 
 /* ---- the RAM table ---- */
 
-static UINT32 BbtField(UINT32 Block)
+UINT32 NandBbtFieldOf(const UINT8 *pTable, UINT32 Block)
 {
     if (Block / 4U >= SIVO_NAND_BBT_SIZE)
         SivoUtility_FatalStop();
-    return (g_Bbt[Block / 4U] >> (2U * (Block % 4U))) & 3U;
+    return (pTable[Block / 4U] >> (2U * (Block % 4U))) & 3U;
+}
+
+static UINT32 BbtField(UINT32 Block)
+{
+    return NandBbtFieldOf(g_Bbt, Block);
 }
 
 static void BbtSetField(UINT32 Block, UINT32 Field)
@@ -283,31 +286,16 @@ int NandBbtCheckPattern(UINT8 *pStr, SIVO_NAND_BBT_DESC_s *pMainDesc)
 
 /* ---- finding a copy ---- */
 
-static int BbtCopyCurrent(UINT32 Copy);
-
 /*
  * The search for a copy by its pattern: down from the highest block that
  * the bring-up's judgement leaves good, through the window, the first good
  * block whose page 0 spare holds the pattern. Only a block that matches is
- * judged: a bad one holds no copy to adopt.
- *
- * Strict, it foretells the next bring-up's search from the flash as it
- * stands: blocks are judged by their markers alone (as a bring-up does
- * before any table is loaded), quietly, and a read that fails gives
- * BBT_FOUND_UNKNOWN, since the next reads may go either way. Otherwise a
- * block whose markers cannot be read is bad and a spare that cannot be read
- * is passed over. BBT_FOUND_NONE when no block matches.
- *
- * The next bring-up may read the cells as they are or see the read faults
- * this run sees, so a strict search foretells both. A good block whose
- * spare reads near the pattern (BBT_PATTERN_NEAR_BITS) may hold it on the
- * cells: a bring-up that reads them clean stops there, one that sees this
- * run's faults goes on. Only this run's current copy is sound to stop at,
- * and the search then goes on to foretell the other reading; any other
- * such block may be a stale copy found first, so the result is
- * BBT_FOUND_UNKNOWN.
+ * judged: a bad one holds no copy to adopt. A block whose markers cannot be
+ * read is bad and a spare that cannot be read is passed over. A spare a few
+ * bits off the pattern is passed over too, but the flash then reads
+ * otherwise than its cells may hold, which the end of the run looks into.
  */
-static UINT32 BbtFindCopy(SIVO_NAND_BBT_DESC_s *pDesc, int Strict)
+static UINT32 BbtFindCopy(SIVO_NAND_BBT_DESC_s *pDesc)
 {
     const SIVO_NAND_DEV_LOGIC_INFO_s * const pGeo = BbtGeometry();
     const UINT32 TotalBlocks = pGeo->TotalBlocks;
@@ -317,11 +305,7 @@ static UINT32 BbtFindCopy(SIVO_NAND_BBT_DESC_s *pDesc, int Strict)
         SivoUtility_FatalStop();
 
     for (UINT32 Block = TotalBlocks - 1U; TotalBlocks >= 2U && Block >= 1U; Block--) {
-        const int State = Strict ? BbtReadMarkers(Block) : SivoNonOS_NandBbtIsBadBlock(Block);
-
-        if (State < 0)
-            return BBT_FOUND_UNKNOWN;
-        if (State == SIVO_NAND_BLOCK_GOOD) {
+        if (SivoNonOS_NandBbtIsBadBlock(Block) == SIVO_NAND_BLOCK_GOOD) {
             Start = Block;
             break;
         }
@@ -332,31 +316,24 @@ static UINT32 BbtFindCopy(SIVO_NAND_BBT_DESC_s *pDesc, int Strict)
 
         /* SpareBuf: no table write runs during a search. */
         if (SivoNonOS_NandRead(Block, 0U, 1U, NULL, SpareBuf, SIVO_NAND_AREA_SPARE_RAW) < 0) {
-            if (Strict)
-                return BBT_FOUND_UNKNOWN;
             SivoNonOS_UartPrintf("Read spare failed <block %d, page 0>, try next block.", Block);
             continue;
         }
         const UINT32 Distance = BbtPatternDistance(SpareBuf, pDesc);
-        if (Distance != 0U && (!Strict || Distance > BBT_PATTERN_NEAR_BITS))
+        if (Distance != 0U) {
+            if (Distance <= BBT_PATTERN_NEAR_BITS)
+                NandNoteFault();
             continue;
-
-        const int State = Strict ? BbtReadMarkers(Block) : SivoNonOS_NandBbtIsBadBlock(Block);
-        if (State < 0)
-            return BBT_FOUND_UNKNOWN;
-        if (State != SIVO_NAND_BLOCK_GOOD)
-            continue;
-        if (Distance == 0U)
+        }
+        if (SivoNonOS_NandBbtIsBadBlock(Block) == SIVO_NAND_BLOCK_GOOD)
             return Block;
-        if (Block != pDesc->Block || !BbtCopyCurrent(BbtCopyIndex(pDesc)))
-            return BBT_FOUND_UNKNOWN;
     }
-    return BBT_FOUND_NONE;
+    return SIVO_NAND_BBT_NO_BLOCK;
 }
 
 int NandBbtSearch(SIVO_NAND_BBT_DESC_s *pMainDesc)
 {
-    pMainDesc->Block = BbtFindCopy(pMainDesc, 0);
+    pMainDesc->Block = BbtFindCopy(pMainDesc);
     return (pMainDesc->Block == SIVO_NAND_BBT_NO_BLOCK) ? -1 : 0;
 }
 
@@ -568,28 +545,109 @@ static int BbtCopyCurrent(UINT32 Copy)
            BbtCopyGen[Copy] == BbtGen;
 }
 
+/* ---- what the next bring-up loads ---- */
+
 /*
- * The next bring-up loads the first main copy its search finds, and the
- * mirror only when it finds none. So the table on flash is the current one
- * only when that first copy is one this run wrote and still holds the
- * current table. A main copy whose block failed and kept its old page
- * without markers is found first, and the mirror then counts for nothing.
- * The next bring-up may read the cells as they are or see this run's read
- * faults; the table counts only when both readings come to such a copy.
+ * The next bring-up stops its search at Block and loads its page. That
+ * page, read here through the ECC, is what it loads. A read that fails
+ * leaves two outcomes: a bring-up that reads the cells may decode the page,
+ * one that sees this run's faults hands over to the next copy (*pMayHandOver).
+ * Without the read only this run's current copy is known.
  */
-int NandBbtOnFlash(void)
+static int BbtForetellLoad(UINT32 Copy, UINT32 Block, NAND_BBT_VISIT_f Visit, void *pArg, int *pMayHandOver)
+{
+    const UINT32 Bytes = BbtBytes(BbtGeometry());
+
+    /* CheckBuf: no table write runs once the run's writes are done. */
+    if (NandReadUnmarked(Block, 0U, 1U, CheckBuf, NULL, SIVO_NAND_AREA_MAIN_ECC) < 0) {
+        if (Block != BbtDesc(Copy)->Block || !BbtCopyCurrent(Copy))
+            return BBT_FORETELL_UNKNOWN;
+        *pMayHandOver = 1;
+        Visit(g_Bbt, pArg);
+        return 0;
+    }
+    for (UINT32 i = 0; i < Bytes; i++)
+        CheckBuf[i] = (UINT8)~CheckBuf[i];
+    Visit(CheckBuf, pArg);
+    return 0;
+}
+
+/*
+ * The next bring-up's search for one copy, with what it loads where it
+ * stops. Its judgement is each block's markers (no table is loaded yet). A
+ * spare that reads as the pattern stops the search. One a few bits off
+ * (BBT_PATTERN_NEAR_BITS) may hold the pattern on the cells: a bring-up
+ * that reads them stops there, one that sees this run's faults goes on, so
+ * both are foretold, block by block, in every mix. A search that may end
+ * without a copy that loads hands over (*pMayHandOver). A marker or spare
+ * read that fails leaves the search open.
+ */
+static int BbtForetellCopy(UINT32 Copy, NAND_BBT_VISIT_f Visit, void *pArg, int *pMayHandOver)
+{
+    SIVO_NAND_BBT_DESC_s * const pDesc = BbtDesc(Copy);
+    const UINT32 TotalBlocks = BbtGeometry()->TotalBlocks;
+    UINT32 Start = 0U;
+
+    for (UINT32 Block = TotalBlocks - 1U; TotalBlocks >= 2U && Block >= 1U; Block--) {
+        const int State = BbtReadMarkers(Block);
+
+        if (State < 0)
+            return BBT_FORETELL_UNKNOWN;
+        if (State == SIVO_NAND_BLOCK_GOOD) {
+            Start = Block;
+            break;
+        }
+    }
+
+    for (UINT32 i = 0; i < pDesc->MaxSearchBlks && i <= Start; i++) {
+        const UINT32 Block = Start - i;
+
+        if (SivoNonOS_NandRead(Block, 0U, 1U, NULL, SpareBuf, SIVO_NAND_AREA_SPARE_RAW) < 0)
+            return BBT_FORETELL_UNKNOWN;
+        const UINT32 Distance = BbtPatternDistance(SpareBuf, pDesc);
+        if (Distance > BBT_PATTERN_NEAR_BITS)
+            continue;
+
+        const int State = BbtReadMarkers(Block);
+        if (State < 0)
+            return BBT_FORETELL_UNKNOWN;
+        if (State != SIVO_NAND_BLOCK_GOOD)
+            continue;
+        if (BbtForetellLoad(Copy, Block, Visit, pArg, pMayHandOver) < 0)
+            return BBT_FORETELL_UNKNOWN;
+        if (Distance == 0U)
+            return 0;
+    }
+    *pMayHandOver = 1;
+    return 0;
+}
+
+/*
+ * The next bring-up loads the first main copy its search finds, the mirror
+ * when it finds none or the main copy does not load, and else builds the
+ * table from every block's markers. A run in which no page operation failed
+ * and no pattern read a few bits off left the flash reading as it did at
+ * bring-up, with the main copy holding the table in RAM: that is what the
+ * next bring-up loads, and nothing is read to tell.
+ */
+int NandBbtForetell(NAND_BBT_VISIT_f Visit, void *pArg)
 {
     if (BBT_EXIST < 0 || BbtWriting)
+        return BBT_FORETELL_UNKNOWN;
+    if (!NandFaultsSeen() && BbtCopyCurrent(BBT_COPY_MAIN)) {
+        Visit(g_Bbt, pArg);
         return 0;
-    for (UINT32 Copy = 0; Copy < BBT_COPIES; Copy++) {
-        SIVO_NAND_BBT_DESC_s * const pDesc = BbtDesc(Copy);
-        const UINT32 Found = BbtFindCopy(pDesc, 1);
-
-        if (Found == BBT_FOUND_UNKNOWN)
-            return 0;
-        if (Found != BBT_FOUND_NONE)
-            return Found == pDesc->Block && BbtCopyCurrent(Copy);
     }
+
+    for (UINT32 Copy = 0; Copy < BBT_COPIES; Copy++) {
+        int MayHandOver = 0;
+
+        if (BbtForetellCopy(Copy, Visit, pArg, &MayHandOver) < 0)
+            return BBT_FORETELL_UNKNOWN;
+        if (!MayHandOver)
+            return 0;
+    }
+    Visit(NULL, pArg);
     return 0;
 }
 

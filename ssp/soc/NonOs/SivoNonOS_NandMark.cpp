@@ -20,8 +20,8 @@
  * read that finds the markers clears the bit too (a program that failed on
  * its second page has written the first).
  *
- * So the bit also tells the image writer that a failed block carries no
- * markers, and only a table copy on flash can keep a reader off it.
+ * So the bit also tells that a failed block carries no markers, and only a
+ * table copy on flash can keep a reader off it.
  *
  * The marker program can itself fail and ask for the same block to be marked
  * again: such a nested marking only records the block, and the outer one

@@ -47,6 +47,20 @@ typedef struct _NAND_XFER_s_ {
     UINT32  SpareLen;
 } NAND_XFER_s;
 
+/* A page operation failed in this run: the next start-up may read the flash
+ * otherwise than this run did, so the end of the run looks (NandBbtForetell). */
+static UINT8 NandFaultSeen;
+
+void NandNoteFault(void)
+{
+    NandFaultSeen = 1U;
+}
+
+int NandFaultsSeen(void)
+{
+    return NandFaultSeen;
+}
+
 static SIVO_NAND_HOST_s *NandHost(void)
 {
     SIVO_NAND_HOST_s * const pHost = SivoRTSL_NandGetHost();
@@ -179,6 +193,7 @@ int SivoNonOS_NandProgram(UINT32 Block, UINT32 StartPage, UINT32 Pages, UINT8 *p
 
     if (NandDmaFailed()) {
         SivoNonOS_UartPrintf("\r\n%s DMA error", NAND_NAME_PROGRAM);
+        NandNoteFault();
         return NAND_ERR_IO;
     }
 
@@ -186,6 +201,7 @@ int SivoNonOS_NandProgram(UINT32 Block, UINT32 StartPage, UINT32 Pages, UINT8 *p
     UINT8 * const pEccSpare = (Xfer.SpareLen != 0U) ? pSpareBuf : &g_FioBuf[SIVO_FIO_BUF_SPARE_OFFSET];
     if (SivoRTSL_FioParseEccRpt(pDev, pEccSpare, Pages) < 0) {
         SivoNonOS_UartPrintf("\r\n%s ECC error", NAND_NAME_PROGRAM);
+        NandNoteFault();
         NandMarkBlock(Block);
         return NAND_ERR_IO;
     }
@@ -196,6 +212,7 @@ int SivoNonOS_NandProgram(UINT32 Block, UINT32 StartPage, UINT32 Pages, UINT8 *p
         return (int)Status;
 
     SivoNonOS_UartPrintf("\r\n%s failed (block %d)!", NAND_NAME_PROGRAM, Block);
+    NandNoteFault();
     NandMarkBlock(Block);
     return Rc;
 }
@@ -209,8 +226,9 @@ static void NandReadCopyOut(UINT8 *pDst, UINT8 *pBuf, UINT32 Len)
     SivoRTSL_CacheCleanDataCacheRange(pDst, Len);
 }
 
-int SivoNonOS_NandRead(UINT32 Block, UINT32 StartPage, UINT32 Pages, UINT8 *pMain, UINT8 *pSpare,
-                       UINT32 Area)
+/* A run of pages read; an uncorrectable read marks the block when MarkOnEcc says so. */
+static int NandReadPages(UINT32 Block, UINT32 StartPage, UINT32 Pages, UINT8 *pMain, UINT8 *pSpare,
+                         UINT32 Area, int MarkOnEcc)
 {
     SIVO_NAND_HOST_s * const pHost = NandHost();
     SIVO_NAND_DEV_s * const pDev = &pHost->Device;
@@ -245,16 +263,30 @@ int SivoNonOS_NandRead(UINT32 Block, UINT32 StartPage, UINT32 Pages, UINT8 *pMai
 
     if (NandDmaFailed()) {
         SivoNonOS_UartPrintf("\r\n%s DMA error", NAND_NAME_READ);
+        NandNoteFault();
         return NAND_ERR_IO;
     }
 
     if (Area != SIVO_NAND_AREA_MAIN_RAW && Area != SIVO_NAND_AREA_SPARE_RAW &&
         SivoRTSL_FioParseEccRpt(pDev, pEccSpare, Pages) < 0) {
         SivoNonOS_UartPrintf("\r\n%s ECC error", NAND_NAME_READ);
-        NandMarkBlock(Block);
+        NandNoteFault();
+        if (MarkOnEcc)
+            NandMarkBlock(Block);
         return NAND_ERR_IO;
     }
     return NAND_OK;
+}
+
+int SivoNonOS_NandRead(UINT32 Block, UINT32 StartPage, UINT32 Pages, UINT8 *pMain, UINT8 *pSpare,
+                       UINT32 Area)
+{
+    return NandReadPages(Block, StartPage, Pages, pMain, pSpare, Area, 1);
+}
+
+int NandReadUnmarked(UINT32 Block, UINT32 StartPage, UINT32 Pages, UINT8 *pMain, UINT8 *pSpare, UINT32 Area)
+{
+    return NandReadPages(Block, StartPage, Pages, pMain, pSpare, Area, 0);
 }
 
 /*
@@ -280,6 +312,7 @@ int SivoNonOS_NandErase(UINT32 Block)
         NandMarkBlock(Block);
     }
     if (NandStatusParse(Status) != NAND_OK) {
+        NandNoteFault();
         SivoNonOS_NandReset();
         return (int)(Status | NAND_STATUS_CTRL_FAILED);
     }

@@ -7,12 +7,12 @@
  * of the range is erased. Progress is reported after every completed block.
  *
  * A reader skips a failed block only by what the flash says of it: its own
- * markers, or the bad block table the next bring-up loads. When a block that
- * was to hold a share of the image failed without its markers and, at the
- * end, that table does not hold the current table, a reader would take the
- * block for good and the image would read back broken: the writer still
- * walks the whole range, but reports a failure. A leftover block that fails
- * its erase after the image is complete is never read as part of it.
+ * markers, or the bad block table the next bring-up loads. Which blocks took
+ * the image's shares is recorded, and whether a reader finds them is judged
+ * once every write of the run is done (SivoNonOS_NandNextBoot.cpp), since a
+ * later table write may still change what that bring-up loads. A leftover
+ * block that fails its erase after the image is complete is never read as
+ * part of it.
  */
 #include <string.h>
 
@@ -23,11 +23,6 @@
 
 #define PROG_CHECK_BUF_SIZE     16384U
 #define PROG_DONE_PERCENT       100
-
-/* Where a failed block's bad state can be found on flash, from best to worst. */
-#define PROG_MARK_IN_MARKERS    0
-#define PROG_MARK_IN_TABLE      1
-#define PROG_MARK_NOWHERE       2
 
 extern "C" {
 
@@ -55,25 +50,10 @@ static void ProgReport(SIVO_NAND_PROGRESS_f OutputProgress, int Percent, void *p
         (void)OutputProgress(Percent, pArg);
 }
 
-/*
- * Marks a failed block and says where the flash can record it: in its own
- * markers, only in the table (which the end of the write judges), or nowhere
- * (without markers, a block the table does not hold as bad, such as block 0).
- */
-static int ProgMark(UINT32 Block)
+static void ProgMark(UINT32 Block)
 {
     if (NandMarkBlock(Block) != 0)
         SivoNonOS_UartPrintf("\r\nmark bad block failed. <block %d>...", Block);
-    if (!NandMarkersMissing(Block))
-        return PROG_MARK_IN_MARKERS;
-    if (SivoNonOS_NandBbtIsBadBlock(Block) == SIVO_NAND_BLOCK_GOOD)
-        return PROG_MARK_NOWHERE;
-    return PROG_MARK_IN_TABLE;
-}
-
-static int ProgMarkWorse(int A, int B)
-{
-    return (A > B) ? A : B;
 }
 
 /*
@@ -118,7 +98,6 @@ int SivoNonOS_NandProgBlock(UINT8 *pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32
     UINT32 Offset = 0U;
     int FirmOK = 0;
     int RetVal = 0;
-    int Recorded = PROG_MARK_IN_MARKERS;    /* the worst record of a block failed within the image */
 
     if (pDev == NULL)
         SivoUtility_FatalStop();
@@ -126,6 +105,7 @@ int SivoNonOS_NandProgBlock(UINT8 *pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32
         return -1;
     if (pDev->DevLogicInfo.MainSize == 0U || pDev->DevLogicInfo.MainSize > PROG_CHECK_BUF_SIZE)
         SivoUtility_FatalStop();
+    NandSharesBegin(StartBlk, NumBlks);
 
     for (UINT32 Block = StartBlk; Block < End; Block++) {
         const int State = SivoNonOS_NandBbtIsBadBlock(Block);
@@ -139,9 +119,7 @@ int SivoNonOS_NandProgBlock(UINT8 *pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32
         RetVal = SivoNonOS_NandErase(Block);
         if (RetVal < 0) {
             SivoNonOS_UartPrintf("\r\nerase failed. <block %d>", Block);
-            const int Where = ProgMark(Block);
-            if (!FirmOK)
-                Recorded = ProgMarkWorse(Recorded, Where);
+            ProgMark(Block);
             SivoNonOS_UartPrintf("\r\nTry next block...");
             continue;
         }
@@ -151,7 +129,7 @@ int SivoNonOS_NandProgBlock(UINT8 *pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32
         UINT32 Pos = Offset;
         const int Rc = ProgWriteBlock(pRaw, RawSize, Block, pDev, &Pos);
         if (Rc < 0) {
-            Recorded = ProgMarkWorse(Recorded, ProgMark(Block));
+            ProgMark(Block);
             SivoNonOS_NandOutputBadBlock(Block, SivoNonOS_NandBbtIsBadBlock(Block));
             RetVal = 0;
             continue;
@@ -159,8 +137,10 @@ int SivoNonOS_NandProgBlock(UINT8 *pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32
 
         Offset = Pos;
         RetVal = 0;
+        NandShareTaken(Block);
         if (Rc > 0) {
             FirmOK = 1;
+            NandSharesComplete(StartBlk, Block);
             ProgReport(OutputProgress, PROG_DONE_PERCENT, pArg);
         } else {
             ProgReport(OutputProgress, ProgPercent(Offset, RawSize), pArg);
@@ -168,8 +148,6 @@ int SivoNonOS_NandProgBlock(UINT8 *pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32
     }
 
     if (!FirmOK || RetVal < 0)
-        return -1;
-    if (Recorded == PROG_MARK_NOWHERE || (Recorded == PROG_MARK_IN_TABLE && !NandBbtOnFlash()))
         return -1;
     return RetVal;
 }

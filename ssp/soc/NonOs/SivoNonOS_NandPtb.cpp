@@ -142,36 +142,18 @@ static void NandPtbRepair(SIVO_NAND_PART_TABLE_s *pTable)
 }
 
 /*
- * A block before the table block keeps a reader off only when the flash
- * records it as bad: by the table copy the next bring-up loads, when it holds
- * the current bad block table (which holds every block skipped for being
- * bad), or else by its own markers, read only then.
- */
-static int NandPtbSkippedOnFlash(UINT32 Block)
-{
-    const UINT32 StartBlk = SivoNAND_FwPartInfo.StartBlk[SIVO_NAND_PARTITION_TABLE];
-
-    if (NandBbtOnFlash())
-        return 1;
-    for (UINT32 Skipped = StartBlk; Skipped < Block; Skipped++) {
-        if (!NandBbtMarkedOnFlash(Skipped))
-            return 0;
-    }
-    return 1;
-}
-
-/*
  * The image writer reports a failure also when only a block after the table
- * failed its erase. Whether the table itself made it to the flash, where a
- * reader finds it, is read back from the table block, into the unused part of
- * the staging buffer.
+ * failed its erase. Whether the table itself made it to the flash is read
+ * back from the table block, into the unused part of the staging buffer;
+ * whether a reader at the next start-up looks in that block is judged once
+ * every write of the run is done.
  */
 static int NandPtbOnFlash(const SIVO_NAND_PART_TABLE_s *pTable)
 {
     UINT8 * const pCheck = &PageData[SIVO_NAND_PTB_SIZE];
     UINT32 Block;
 
-    if (NandPtbGetBlock(&Block) < 0 || !NandPtbSkippedOnFlash(Block))
+    if (NandPtbGetBlock(&Block) < 0)
         return 0;
 
     memset(pCheck, 0, SIVO_NAND_PTB_SIZE);

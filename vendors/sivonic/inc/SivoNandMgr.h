@@ -87,6 +87,19 @@ int NandBbtCheckPattern(UINT8 *pStr, SIVO_NAND_BBT_DESC_s *pMainDesc);
 int SivoNonOS_NandProgBlock(UINT8 *pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32 NumBlks,
                             SIVO_NAND_PROGRESS_f OutputProgress, void *pArg);
 
+/*
+ * What a reader at the next start-up finds of the writes of this run, judged
+ * once every write is done: SivoNonOS_NandJudgeWrites looks (negative when
+ * it cannot tell what that start-up loads), then SivoNonOS_NandWriteFound
+ * gives the verdict on the last complete write that began at StartBlk.
+ */
+#define SIVO_NAND_WRITE_FOUND           1
+#define SIVO_NAND_WRITE_MISPLACED       0
+#define SIVO_NAND_WRITE_NONE            (-1)    /* no complete write began there */
+
+int SivoNonOS_NandJudgeWrites(void);
+int SivoNonOS_NandWriteFound(UINT32 StartBlk);
+
 /* Bring-up and layout. */
 extern SIVO_NAND_FW_PART_s SivoNAND_FwPartInfo;
 extern SIVO_NAND_NFTL_PART_s SivoNAND_NftlPartInfo;

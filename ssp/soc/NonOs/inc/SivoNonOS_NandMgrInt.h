@@ -28,14 +28,37 @@ void NandBbtRecordLate(UINT32 Block);
  * from the table in use, or before that from the RAM table or the markers. */
 int NandBbtIsLateMarked(UINT32 Block);
 
-/* Whether the table copy that the next bring-up's search finds first, and
- * loads, holds the table as it stands in RAM, so that every block RAM holds
- * as bad is recorded on flash. 0 where a read leaves it open. */
-int NandBbtOnFlash(void);
+/* A table the next bring-up may load, in the RAM table's form (two bits a
+ * block), or NULL where it loads none and goes by each block's own markers. */
+typedef void (*NAND_BBT_VISIT_f)(const UINT8 *pTable, void *pArg);
+
+/* Visits every table the next bring-up may load, whether it reads the cells
+ * as they are, through this run's read faults, or some blocks each way.
+ * Negative where a read leaves it open what that bring-up loads. */
+int NandBbtForetell(NAND_BBT_VISIT_f Visit, void *pArg);
+
+/* The state a table (from NandBbtForetell) holds for Block: 0 good. */
+UINT32 NandBbtFieldOf(const UINT8 *pTable, UINT32 Block);
 
 /* Whether Block's own markers, read raw, record it as bad; 0 also when
  * they cannot be read. */
 int NandBbtMarkedOnFlash(UINT32 Block);
+
+/* A page operation failed in this run (set by the page layer, and by a
+ * table search that reads a pattern a few bits off). */
+void NandNoteFault(void);
+int NandFaultsSeen(void);
+
+/* A read as SivoNonOS_NandRead, except that an uncorrectable one does not
+ * mark the block: for looking at the flash once the run's writes are done. */
+int NandReadUnmarked(UINT32 Block, UINT32 StartPage, UINT32 Pages, UINT8 *pMain, UINT8 *pSpare, UINT32 Area);
+
+/* The image writer's record of where a write's shares went, for the
+ * judgement at the end of the run: a write into the range from StartBlk
+ * begins, a block takes a share, the write ends complete in its last block. */
+void NandSharesBegin(UINT32 StartBlk, UINT32 NumBlks);
+void NandShareTaken(UINT32 Block);
+void NandSharesComplete(UINT32 StartBlk, UINT32 LastBlk);
 
 /* Forgets that Block's marker program failed: after a clean erase (which
  * took the markers with it) they are programmed again. */
