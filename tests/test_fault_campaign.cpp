@@ -238,6 +238,31 @@ void printedInBootloader(board::Board& b, const std::string& line) {
   for (char c : text) uart.write(board::Uart::kRbrThr, static_cast<uint8_t>(c));
 }
 
+// The console as if the run's last judgement had printed `line` just before the report.
+void printedBeforeReport(board::Board& b, const std::string& line) {
+  std::string text = b.console();
+  const size_t report = text.find("\r\n------ Report ------");
+  ASSERT_NE(report, std::string::npos) << text;
+  text.insert(report, line);
+  board::Uart& uart = b.uart();
+  uart.clearOutput();
+  for (char c : text) uart.write(board::Uart::kRbrThr, static_cast<uint8_t>(c));
+}
+
+// The bootloader's result code set to `code`, its report line saying so.
+void bootloaderEndedWith(board::Board& b, uint32_t code) {
+  const uint32_t flag = board::Board::kResultAddr + offsetof(SIVO_FWPROG_RESULT_s, Flag) + 4 * 2;
+  b.write32(flag, b.read32(flag) | (code << SIVO_FWPROG_FLAG_CODE_SHIFT));
+  std::string text = b.console();
+  const std::string ok = "Bootloader                :\tsuccess";
+  const size_t at = text.find(ok);
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, ok.size(), "Bootloader                :\tFAILED!");
+  board::Uart& uart = b.uart();
+  uart.clearOutput();
+  for (char c : text) uart.write(board::Uart::kRbrThr, static_cast<uint8_t>(c));
+}
+
 // A bad block table copy's page 0 with the block recorded late-bad (field 11 -> 10).
 void recordLate(std::vector<uint8_t>& page0, uint32_t block) {
   page0[block / 4] &= static_cast<uint8_t>(~(1u << (2 * (block % 4))));
@@ -347,6 +372,15 @@ const Spoil kSpoils[] = {
        fwtest::writeTableBlock(chip, kTableBlock, t, m);
      },
      campaign::Kind::kRecords},
+    // The last judgement's line and code 1 for an image that every reading
+    // and mix finds whole where it was written: not a failure the flash
+    // explains.
+    {"ImageFailedAtTheEndThoughEveryReaderFindsIt",
+     [](board::Board& b) {
+       printedBeforeReport(b, "\r\nBootloader: a reader at the next start-up would not find it whole");
+       bootloaderEndedWith(b, 1);
+     },
+     campaign::Kind::kWrongOutcome},
     {"ResultCodeWithoutReason",
      [](board::Board& b) {
        const uint32_t flag = board::Board::kResultAddr + offsetof(SIVO_FWPROG_RESULT_s, Flag) + 4 * 2;
