@@ -61,6 +61,10 @@ struct Scenario {
   Start start = Start::kBlank;
   std::vector<ImagePlan> previous;  // the earlier run's images (Start::kUsed)
   uint64_t previousBudget = 0;      // the earlier run cut short after so many instructions (0: whole)
+  // The earlier run's own faults (Start::kUsed): blocks it failed, marked or
+  // not, which this run's chip no longer fails.
+  std::vector<PageFault> previousFailProgram;
+  std::vector<uint32_t> previousFailErase;
   std::vector<ImagePlan> images;
   uint64_t garbageSeed = 0;         // Start::kGarbage
   std::vector<uint32_t> factoryBad;

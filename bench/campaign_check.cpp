@@ -2,6 +2,7 @@
 // console, the result record, the NAND cells and the chip model's log and
 // violations).
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -48,15 +49,34 @@ std::optional<std::vector<uint8_t>> eccDecodedCells(const NandChip& chip, uint32
   return bytes;
 }
 
-// How the next bring-up may read the flash: as its cells hold it, or with
-// the read faults this run saw (the injected flips, which its raw reads of
-// markers and patterns see as well as its ECC reads). The two may find
-// different copies of the bad block table, and each must do.
-enum class Reading { kCells, kThisRunsFaults };
+// How the next bring-up may read the flash: as its cells hold it, with the
+// read faults this run saw (the injected flips, which its raw reads of
+// markers and patterns see as well as its ECC reads), or a mix of the two:
+// the faults of some blocks and not of others, as weak cells may read one
+// way on one start-up and the other way on the next. Each may find another
+// copy of the bad block table, and each must do.
+struct Reading {
+  bool everyBlockFaulty = false;        // every block read with this run's faults
+  std::vector<uint32_t> faultyBlocks;   // else only these are
 
-std::string readingName(Reading rd) {
-  return rd == Reading::kCells ? "reads the cells as they are" : "sees this run's read faults";
-}
+  static Reading cells() { return {}; }
+  static Reading thisRunsFaults() { return {true, {}}; }
+  bool faulty(uint32_t blk) const {
+    return everyBlockFaulty || std::find(faultyBlocks.begin(), faultyBlocks.end(), blk) != faultyBlocks.end();
+  }
+  std::string name() const {
+    if (everyBlockFaulty) return "sees this run's read faults";
+    if (faultyBlocks.empty()) return "reads the cells as they are";
+    std::string blocks;
+    for (uint32_t blk : faultyBlocks) blocks += (blocks.empty() ? "" : ", ") + std::to_string(blk);
+    return "sees this run's read faults in block" + std::string(faultyBlocks.size() > 1 ? "s " : " ") + blocks +
+           " only";
+  }
+};
+
+// Blocks read through flips by some mix and as cells by the rest: at most
+// so many, the mixes being every subset of them.
+constexpr size_t kMostMixedBlocks = 4;
 
 // The bad block table's copies in the order the bring-up tries them.
 struct TableCopy {
@@ -64,6 +84,9 @@ struct TableCopy {
   const char* name;
 };
 constexpr TableCopy kTableCopies[] = {{"Bbt2", "main copy"}, {"3tbB", "mirror"}};
+// Bits by which a raw read of a copy's pattern may differ from the cells
+// while the sector still decodes: what the ECC corrects.
+constexpr uint32_t kPatternNearBits = 6;
 
 // The code a damaged header must give, 0 when the damage does not decide it.
 uint32_t damageCode(Damage d) {
@@ -95,6 +118,8 @@ class Checker {
     for (const Flip& f : s.flips)
       if (f.nbits > 6) faulty_.insert(f.block);
     for (uint32_t blk : s.factoryBad) faulty_.insert(blk);
+    for (const PageFault& f : s.previousFailProgram) earlierFaulty_.insert(f.block);
+    for (uint32_t blk : s.previousFailErase) earlierFaulty_.insert(blk);
   }
 
   void check(const board::RunResult& r) {
@@ -113,8 +138,7 @@ class Checker {
     bool ok = result_.BadBlockInfo == 0;
     for (uint32_t flag : result_.Flag) ok = ok && (flag >> SIVO_FWPROG_FLAG_CODE_SHIFT) == 0;
     out_->exitStatus = ok ? 0 : 1;
-    nextBringUps_[0] = loadBbt(Reading::kCells);
-    nextBringUps_[1] = loadBbt(Reading::kThisRunsFaults);
+    for (const Reading& rd : readings()) nextBringUps_.push_back(loadBbt(rd));
     checkReport();
     const TableWrites writes = tableWrites();
     underEachReading([this](const Bbt& bbt) { checkPartitions(bbt); });
@@ -128,7 +152,7 @@ class Checker {
   // The bad block table a next bring-up loads under a reading: a copy's
   // (found), else the one it builds from the blocks' markers.
   struct Bbt {
-    Reading reading = Reading::kCells;
+    Reading reading;
     bool found = false;
     std::vector<int> states;  // per block, from the copy
     std::string source;       // the copy or the markers, for the findings
@@ -136,46 +160,86 @@ class Checker {
 
   void add(Kind k, const std::string& text) { out_->findings.push_back({k, text}); }
 
+  // The readings a next bring-up may take: the cells as they are, this
+  // run's read faults, and every mix over the blocks whose page-0 pattern
+  // the faults read otherwise than the cells hold (where the table search
+  // may go one way or the other).
+  std::vector<Reading> readings() const {
+    std::vector<Reading> list = {Reading::cells(), Reading::thisRunsFaults()};
+    const std::vector<uint32_t> mixed = patternReadsOtherwise();
+    for (uint32_t subset = 1; subset < (1u << mixed.size()); ++subset) {
+      Reading mix;
+      for (size_t i = 0; i < mixed.size(); ++i)
+        if (subset & (1u << i)) mix.faultyBlocks.push_back(mixed[i]);
+      list.push_back(mix);
+    }
+    return list;
+  }
+
+  // Blocks among the top ones (where the search goes) whose page-0 pattern
+  // bytes a read with this run's faults delivers otherwise than the cells
+  // hold, the highest first (the search meets them first).
+  std::vector<uint32_t> patternReadsOtherwise() const {
+    std::vector<uint32_t> list;
+    for (uint32_t blk = G::kBlocks - 1; blk >= G::kBlocks - 2 * kBbtWindow && list.size() < kMostMixedBlocks; --blk) {
+      const std::vector<uint8_t> cells = pageCells(chip_, blk, 0), raw = rawRead(chip_, blk, 0);
+      if (!std::equal(&cells[G::kMain + 1], &cells[G::kMain + 5], &raw[G::kMain + 1])) list.push_back(blk);
+    }
+    return list;
+  }
+
   // A check of what a reader finds, run under each reading of the next
-  // bring-up: its findings name the reading and the table it loads; one
-  // that both give is named once, for both.
+  // bring-up: its findings name the readings that give it and the tables
+  // they load.
   template <typename Check>
   void underEachReading(Check check) {
-    underReadings(check, false);
+    underReadings(check, nextBringUps_.size(), false);
   }
 
   // A check of what the writer left, which a reader's table only helps to
   // place: the run's own table is the current one, and a reading that loads
   // an older table (a silent corruption where a reader would go wrong)
-  // cannot judge the writer. Only findings that both readings give count.
+  // cannot judge the writer. Only findings that both pure readings, the
+  // cells and this run's faults, give count.
   template <typename Check>
   void underBothReadings(Check check) {
-    underReadings(check, true);
+    underReadings(check, 2, true);
   }
 
   template <typename Check>
-  void underReadings(Check check, bool both_only) {
-    std::vector<Finding> found[2];
-    for (int i = 0; i < 2; ++i) {
+  void underReadings(Check check, size_t count, bool every_one_only) {
+    std::vector<std::vector<Finding>> found(count);
+    for (size_t i = 0; i < count; ++i) {
       const size_t before = out_->findings.size();
       check(nextBringUps_[i]);
       found[i].assign(out_->findings.begin() + static_cast<std::ptrdiff_t>(before), out_->findings.end());
       out_->findings.resize(before);
     }
-    const Bbt& cells = nextBringUps_[0];
-    const Bbt& faults = nextBringUps_[1];
-    for (const Finding& f : found[0]) {
-      if (listed(found[1], f)) {
-        const std::string sources = cells.source == faults.source ? cells.source : cells.source + " or " + faults.source;
-        add(f.kind, f.text + " (to a next bring-up that " + readingName(cells.reading) + " or " +
-                        readingName(faults.reading) + ", loading " + sources + ")");
-      } else if (!both_only) {
-        add(f.kind, f.text + " (to a next bring-up that " + readingName(cells.reading) + ", loading " + cells.source + ")");
+    std::vector<Finding> reported;
+    for (size_t i = 0; i < count; ++i) {
+      for (const Finding& f : found[i]) {
+        if (listed(reported, f)) continue;
+        reported.push_back(f);
+        std::vector<const Bbt*> giving;
+        for (size_t j = 0; j < count; ++j)
+          if (listed(found[j], f)) giving.push_back(&nextBringUps_[j]);
+        if (every_one_only && giving.size() < count) continue;
+        add(f.kind, f.text + " (" + toWhom(giving) + ")");
       }
     }
-    for (const Finding& f : found[1])
-      if (!both_only && !listed(found[0], f))
-        add(f.kind, f.text + " (to a next bring-up that " + readingName(faults.reading) + ", loading " + faults.source + ")");
+  }
+
+  // "to a next bring-up that reads ... or sees ..., loading ... or ...".
+  static std::string toWhom(const std::vector<const Bbt*>& bbts) {
+    std::string readers, sources;
+    std::vector<std::string> seen;
+    for (const Bbt* bbt : bbts) {
+      readers += (readers.empty() ? "" : " or ") + bbt->reading.name();
+      if (std::find(seen.begin(), seen.end(), bbt->source) != seen.end()) continue;
+      seen.push_back(bbt->source);
+      sources += (sources.empty() ? "" : " or ") + bbt->source;
+    }
+    return "to a next bring-up that " + readers + ", loading " + sources;
   }
 
   static bool listed(const std::vector<Finding>& list, const Finding& f) {
@@ -346,11 +410,11 @@ class Checker {
     if (part == kKernelPart && t && t->treeFound) --count;  // the last block is the device tree's
     if (c == 1 && treeMayFail(part)) return;
     // Failed once the run's writes were done: a table the next bring-up
-    // may load misplaces it, or that table could not be told.
-    if (c == 1 && notFoundAtEnd(out_->console, name) && (misplacedUnderSomeReading(part) || tableReadsMayDiffer()))
-      return;
-    if (c == 3 && contains(out_->console, kPtbMisplaced) && (tableMisplacedUnderSomeReading() || tableReadsMayDiffer()))
-      return;
+    // may load (under a reading or a mix) misplaces it, or that table could
+    // not be told because a read of a table block failed.
+    const bool untold = contains(out_->console, kTableUntold) && tableReadFails();
+    if (c == 1 && notFoundAtEnd(out_->console, name) && (untold || misplacedUnderSomeReading(part))) return;
+    if (c == 3 && contains(out_->console, kPtbMisplaced) && (untold || tableMisplacedUnderSomeReading())) return;
     // A block that failed without its markers reaching the cells may be
     // recorded bad nowhere on flash, which fails the image even with the
     // image written.
@@ -374,8 +438,8 @@ class Checker {
     return contains(console, ("\r\n" + name + kNotFoundWhole).c_str());
   }
 
-  // A reader of either reading that does not find the image, or its device
-  // tree, where the run wrote them.
+  // A reader of some reading or mix that does not find the image, or its
+  // device tree, where the run wrote them.
   bool misplacedUnderSomeReading(int part) const {
     const Placed* img = imageFor(part);
     uint32_t count = kPartBlocks[part];
@@ -393,7 +457,7 @@ class Checker {
     return false;
   }
 
-  // A reader of either reading that looks for the partition table in
+  // A reader of some reading or mix that looks for the partition table in
   // another block than the one the run wrote it to.
   bool tableMisplacedUnderSomeReading() const {
     const uint32_t start = kPartStart[kTablePart], count = kPartBlocks[kTablePart];
@@ -407,14 +471,30 @@ class Checker {
     return false;
   }
 
-  // Read faults on the blocks where the table copies are searched: a next
-  // bring-up may read them either way, block by block, or the run could not
-  // read what it needed to tell which table loads.
-  bool tableReadsMayDiffer() const {
-    constexpr uint32_t kSearchReach = 128;  // the main copy's window and the mirror's below it
-    for (const Flip& f : s_.flips)
-      if (f.block >= G::kBlocks - kSearchReach && f.page < 4) return true;
+  // A read that the run needs to tell which table the next bring-up loads
+  // fails: page 0 of a block among the top ones, whose spare reads within a
+  // few bits of a copy's pattern (a bring-up that reads the cells may find
+  // the copy there), does not decode with this run's faults. (The marker
+  // and spare reads are raw and fail only on transfer errors, which the
+  // campaign does not draw.)
+  bool tableReadFails() const {
+    for (uint32_t blk = G::kBlocks - 1; blk >= G::kBlocks - 2 * kBbtWindow; --blk) {
+      std::vector<uint8_t> page = rawRead(chip_, blk, 0);
+      const bool near = std::any_of(std::begin(kTableCopies), std::end(kTableCopies), [&](const TableCopy& copy) {
+        return patternDistance(&page[G::kMain + 1], copy.pattern) <= kPatternNearBits;
+      });
+      if (!near) continue;
+      board::EccOutcome ecc;
+      chip_.read(blk, 0, page.data(), true, &ecc);
+      if (ecc.uncorrectable) return true;
+    }
     return false;
+  }
+
+  static uint32_t patternDistance(const uint8_t* spare, const char* pattern) {
+    uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i) bits += std::popcount(static_cast<uint8_t>(spare[i] ^ static_cast<uint8_t>(pattern[i])));
+    return bits;
   }
 
   bool blockBad(uint32_t blk, const Bbt& bbt) const {
@@ -485,13 +565,13 @@ class Checker {
   }
 
   // A block's state by its markers, read as the reading has it.
-  int markers(uint32_t blk, Reading rd) const {
-    return rd == Reading::kCells ? fwtest::markerState(chip_, blk) : readMarkers(chip_, blk);
+  int markers(uint32_t blk, const Reading& rd) const {
+    return rd.faulty(blk) ? readMarkers(chip_, blk) : fwtest::markerState(chip_, blk);
   }
 
   // Page 0's spare bytes 1-4 hold the pattern, read raw as the reading has it.
-  bool holdsPattern(uint32_t blk, const char* pattern, Reading rd) const {
-    const std::vector<uint8_t> page = rd == Reading::kCells ? pageCells(chip_, blk, 0) : rawRead(chip_, blk, 0);
+  bool holdsPattern(uint32_t blk, const char* pattern, const Reading& rd) const {
+    const std::vector<uint8_t> page = rd.faulty(blk) ? rawRead(chip_, blk, 0) : pageCells(chip_, blk, 0);
     return std::memcmp(&page[G::kMain + 1], pattern, 4) == 0;
   }
 
@@ -503,7 +583,7 @@ class Checker {
   // copy, stale or not, in the search's way. Flips that a raw read adds may
   // hide a copy from a search that sees them, and not from one that reads
   // the cells.
-  std::optional<uint32_t> findCopy(const char* pattern, Reading rd) const {
+  std::optional<uint32_t> findCopy(const char* pattern, const Reading& rd) const {
     uint32_t top = G::kBlocks - 1;
     while (top > 0 && markers(top, rd) != 0) --top;
     for (uint32_t i = 0; i < kBbtWindow && i <= top; ++i) {
@@ -514,9 +594,9 @@ class Checker {
   }
 
   // A copy's block states through the ECC, nothing when page 0 does not decode.
-  std::optional<std::vector<int>> decodeCopy(uint32_t blk, Reading rd) const {
+  std::optional<std::vector<int>> decodeCopy(uint32_t blk, const Reading& rd) const {
     std::optional<std::vector<uint8_t>> page;
-    if (rd == Reading::kCells) {
+    if (!rd.faulty(blk)) {
       page = eccDecodedCells(chip_, blk, 0);
     } else {
       board::EccOutcome ecc;
@@ -534,7 +614,7 @@ class Checker {
   // search finds; the mirror when it finds none or the one it finds does not
   // decode (a copy that fails to load hands over to the other); the blocks'
   // markers when neither loads.
-  Bbt loadBbt(Reading rd) const {
+  Bbt loadBbt(const Reading& rd) const {
     Bbt bbt;
     bbt.reading = rd;
     bbt.source = "the blocks' markers";
@@ -552,12 +632,14 @@ class Checker {
   }
 
   // Blocks whose state the table may record either way: a marker page that
-  // cannot be programmed, flips that reach a marker as the utility reads it,
-  // and block 0, which the table cannot record as bad.
+  // cannot be programmed (in this run or the earlier one, whose table may
+  // hold a block it failed without markers), flips that reach a marker as
+  // the utility reads it, and block 0, which the table cannot record as bad.
   bool ambiguous(uint32_t blk) {
     if (blk == 0) return true;
-    for (const PageFault& f : s_.failProgram)
-      if (f.block == blk && (f.page == 2 || f.page == 3)) return true;
+    for (const auto* faults : {&s_.failProgram, &s_.previousFailProgram})
+      for (const PageFault& f : *faults)
+        if (f.block == blk && (f.page == 2 || f.page == 3)) return true;
     for (const Flip& f : s_.flips)
       if (f.block == blk && f.page < 4 && f.sector == 0) return readMarkers(chip_, blk) != fwtest::markerState(chip_, blk);
     return false;
@@ -587,12 +669,12 @@ class Checker {
     checkFactoryMarks(nullptr, true);
     for (const TableCopy& copy : kTableCopies) {
       const char* pattern = copy.pattern;
-      const auto blk = findCopy(pattern, Reading::kCells);
+      const auto blk = findCopy(pattern, Reading::cells());
       if (!blk) {
         if (!relaxed) add(Kind::kTable, std::string("no copy with pattern ") + pattern);
         continue;
       }
-      const auto states = decodeCopy(*blk, Reading::kThisRunsFaults);
+      const auto states = decodeCopy(*blk, Reading::thisRunsFaults());
       if (!states) {
         // A copy left by an earlier run may sit on a page that reads badly
         // now; one written by this run was read back.
@@ -658,7 +740,10 @@ class Checker {
       }
       if (hibernationDone(sec.text)) any_write = last_write_ok = w.hibernationCleared = true;
     }
-    w.written = any_write && last_write_ok;
+    // The run's last judgement found that a reader would look for the table
+    // in another block than it went to: every image written failed for it,
+    // and the records are no longer held to be where the reader looks.
+    w.written = any_write && last_write_ok && !contains(out_->console, kPtbMisplaced);
     return w;
   }
 
@@ -672,6 +757,9 @@ class Checker {
         break;
       }
     if (!tblk) {
+      for (int part : writes.after)
+        add(Kind::kSilentCorruption, std::string(kPartName[part]) + " reported a success, but no block of the "
+                                     "partition-table partition is there for its table entry");
       add(Kind::kRecords, "no usable block in the partition-table partition");
       return;
     }
@@ -683,6 +771,12 @@ class Checker {
       const SIVO_NAND_PART_s want = entryFor(img->header);
       if (std::memcmp(&t.Part[part], &want, sizeof want) != 0)
         add(Kind::kSilentCorruption, std::string(kPartName[part]) + " reported a success, but its table entry differs" + where);
+    }
+    const bool any_entry = std::any_of(std::begin(t.Part), std::begin(t.Part) + 10,
+                                       [](const SIVO_NAND_PART_s& e) { return e.Magic == SIVO_NAND_PTB_MAGIC; });
+    if (!any_entry && t.Param.Magic != SIVO_NAND_PTB_MAGIC) {
+      add(Kind::kRecords, "no partition table" + where);  // one finding for all its fields
+      return;
     }
     for (int part = 0; part < 10; ++part)
       if (t.Part[part].Magic != SIVO_NAND_PTB_MAGIC)
@@ -709,11 +803,12 @@ class Checker {
 
   // The media entries as bring-up laid them out from the table it began
   // with. A block's state then is what its markers said before the run,
-  // with two kinds of exception. A late mark may have gone: the bad block
+  // with three kinds of exception. A late mark may have gone: the bad block
   // table's copies may go to a late-bad block among the top ones, whose
-  // clean erase makes it good. And a fault in a block may have marked it
-  // during the bring-up, late or (failing twice) initial. Every layout
-  // those states allow will do.
+  // clean erase makes it good. A block the earlier run failed may be late
+  // bad in the table alone (its marking failed too). And a fault in a block
+  // may have marked it during the bring-up, late or (failing twice)
+  // initial. Every layout those states allow will do.
   void checkMediaEntries(const SIVO_NAND_PART_META_s& m, const std::string& where) {
     MediaLayout stored;
     for (int i = 0; i < 5; ++i) {
@@ -731,7 +826,7 @@ class Checker {
     for (uint32_t blk = kFirmwareEnd; blk < G::kBlocks; ++blk) {
       if (chip_.isFactoryBad(blk)) continue;
       if (faulty_.count(blk)) unsure.push_back({blk, {0, 1, 2}});
-      else if (startMarks_[blk] == 2) unsure.push_back({blk, {0, 2}});
+      else if (startMarks_[blk] == 2 || earlierFaulty_.count(blk)) unsure.push_back({blk, {0, 2}});
       else continue;
       layouts *= unsure.back().states.size();
       if (layouts > 5000) return;  // too many to try
@@ -778,7 +873,13 @@ class Checker {
       if (c != 0 && c != 3 && c != 4) continue;  // the write failed, or the table update after it
       uint32_t count = kPartBlocks[part];
       if (part == kKernelPart && tree() && tree()->treeFound) --count;
-      checkErasedAfter(kPartName[part], kPartStart[part], count, pagesOf(img->header.ImgLen), bbt);
+      // A reader that does not find the image whole skips other blocks than
+      // the writer did, so its idea of the blocks past the image says
+      // nothing of the writer (a failed table or meta update after a block
+      // failed without markers, or a success that is a finding already).
+      const uint32_t len = img->header.ImgLen;
+      if (!samePrefix(readBack(kPartStart[part], count, len, bbt), img->payload, len)) continue;
+      checkErasedAfter(kPartName[part], kPartStart[part], count, pagesOf(len), bbt);
     }
     if (writes.written)
       checkErasedAfter(kPartName[kTablePart], kPartStart[kTablePart], kPartBlocks[kTablePart],
@@ -799,8 +900,11 @@ class Checker {
   Outcome* out_;
   SIVO_FWPROG_RESULT_s result_{};
   std::set<uint32_t> faulty_;
+  std::set<uint32_t> earlierFaulty_;  // blocks the earlier run on a used chip failed
   bool hibernationErased_ = false;
-  Bbt nextBringUps_[2];  // the table each reading of the next bring-up loads
+  // The table each reading of the next bring-up loads: the cells', this
+  // run's faults', then the mixes'.
+  std::vector<Bbt> nextBringUps_;
 };
 
 }  // namespace

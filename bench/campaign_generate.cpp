@@ -20,6 +20,14 @@ constexpr unsigned kImageRangeUnmarkedPercent = 10;
 // Seeds in a hundred whose table copy's page 0 is weak where the pattern
 // lies: a raw read sees another spare than the cells hold.
 constexpr unsigned kTableCopyWeakPercent = 10;
+// Used chips in a hundred whose earlier run had faults of its own (about one
+// seed in seven); of those, how many in a hundred also fail this run's table
+// copy without markers, which keeps the earlier run's copy in the search's way.
+constexpr unsigned kEarlierRunFaultsPercent = 40;
+constexpr unsigned kEarlierFaultsStaleCopyPercent = 35;
+// Seeds in a hundred whose table copy's page 0 stores another table, its
+// block's marker program failing.
+constexpr unsigned kTableCopyAlteredPercent = 7;
 
 uint32_t imageSize(Rng& r, int slot) {
   const std::string name = slotName(slot);
@@ -191,6 +199,101 @@ std::optional<uint32_t> imageRangeBlock(Rng& r, const std::vector<ImagePlan>& im
   return kPartStart[part] + blocks + r.below(count - blocks);
 }
 
+// A block the earlier run wrote: one this run writes as well, more often,
+// where the earlier run's failures meet this run's shares.
+uint32_t earlierDataBlock(Rng& r, const std::vector<uint32_t>& earlier, const std::vector<uint32_t>& now) {
+  std::vector<uint32_t> shared;
+  for (uint32_t blk : earlier)
+    if (std::find(now.begin(), now.end(), blk) != now.end()) shared.push_back(blk);
+  const std::vector<uint32_t>& from = !shared.empty() && r.chance(70) ? shared : earlier;
+  return from[r.below(static_cast<uint32_t>(from.size()))];
+}
+
+void addOnce(std::vector<PageFault>& list, PageFault f) {
+  const bool listed = std::any_of(list.begin(), list.end(), [&](const PageFault& g) {
+    return g.block == f.block && g.page == f.page;
+  });
+  if (!listed) list.push_back(f);
+}
+
+void addOnce(std::vector<uint32_t>& list, uint32_t blk) {
+  if (std::find(list.begin(), list.end(), blk) == list.end()) list.push_back(blk);
+}
+
+// One failure of the earlier run in a block of an image's range or of the
+// partition-table partition: a page's program or the block's erase, its
+// marking then failing or not (the late markers go to page 2, so a failing
+// page 2 leaves the block without them).
+void addEarlierBlockFailure(Rng& r, Scenario& s, uint32_t block) {
+  const bool unmarked = r.chance(50);
+  const bool program = r.chance(60);
+  const uint32_t page = pickPage(r, block);
+  if (std::binary_search(s.factoryBad.begin(), s.factoryBad.end(), block)) return;  // never touched
+  if (program) addOnce(s.previousFailProgram, {block, page});
+  else addOnce(s.previousFailErase, block);
+  if (unmarked) addOnce(s.previousFailProgram, {block, 2});
+}
+
+// One failure of the earlier run in a table copy's block: its erase (marked
+// or not), or the copy's page and the marker program with it.
+void addEarlierTableBlockFailure(Rng& r, Scenario& s, uint32_t block) {
+  switch (r.pick({30, 40, 30})) {
+    case 0: addOnce(s.previousFailErase, block); break;
+    case 1:
+      addOnce(s.previousFailErase, block);
+      addOnce(s.previousFailProgram, {block, 2});
+      break;
+    default:
+      addOnce(s.previousFailProgram, {block, 0});
+      addOnce(s.previousFailProgram, {block, 2});
+      break;
+  }
+}
+
+// The earlier run on a used chip fails blocks of its own: in the images'
+// ranges (mostly those this run writes too), in the partition-table
+// partition, now and then in a table copy's block. Its tables then hold
+// marks that this run may clear, and, when this run's own table write fails
+// in the main copy's block, the earlier copy stays there for the next
+// bring-up to find.
+void addEarlierRunFaults(Rng& r, Scenario& s) {
+  if (s.start != Start::kUsed || !r.chance(kEarlierRunFaultsPercent)) return;
+  const std::vector<uint32_t> earlier = dataBlocks(s.previous), now = dataBlocks(s.images);
+  for (size_t n = 1 + r.pick({50, 35, 15}); n > 0; --n) {
+    switch (r.pick({earlier.empty() ? 0u : 65u, 20, 15})) {
+      case 0: addEarlierBlockFailure(r, s, earlierDataBlock(r, earlier, now)); break;
+      case 1: addEarlierBlockFailure(r, s, kPartStart[kTablePart] + r.below(kPartBlocks[kTablePart])); break;
+      default: addEarlierTableBlockFailure(r, s, tableCopyBlock(r, s.factoryBad)); break;
+    }
+  }
+  if (r.chance(kEarlierFaultsStaleCopyPercent)) addUnmarkedFailure(s, tableCopyBlock(r, s.factoryBad));
+}
+
+// A table copy's page 0 that stores another table: one inverted bit in a
+// byte that holds the fields of blocks this run writes (byte i holds blocks
+// 4i..4i+3, and the inverted bit is block 4i's), as a valid codeword, so the
+// copy's read-back finds other data. The block's marker program fails as
+// well, so the block keeps that copy, pattern and all, without markers. The
+// byte's first block is not factory-bad (the checker holds every copy's
+// fields of those to the factory's state).
+void addAlteredTableCopy(Rng& r, Scenario& s) {
+  std::vector<uint32_t> bytes;
+  for (uint32_t blk : dataBlocks(s.images)) {
+    const uint32_t first = blk - blk % 4;
+    if (!std::binary_search(s.factoryBad.begin(), s.factoryBad.end(), first)) bytes.push_back(first / 4);
+  }
+  if (bytes.empty()) return;
+  const uint32_t byte = bytes[r.below(static_cast<uint32_t>(bytes.size()))];
+  const uint32_t copy = tableCopyBlock(r, s.factoryBad);
+  // The chip keeps one alteration a page: this one replaces an earlier draw's.
+  s.alters.erase(std::remove_if(s.alters.begin(), s.alters.end(),
+                                [&](const Alter& a) { return a.block == copy && a.page == 0; }),
+                 s.alters.end());
+  s.alters.push_back({copy, 0, byte});
+  addOnce(s.failProgram, {copy, 2});
+}
+
+
 }  // namespace
 
 const char* damageName(Damage d) {
@@ -257,6 +360,11 @@ Scenario generate(uint64_t seed) {
   // A weak table page, in a stream of its own as well.
   Rng weak(seed ^ 0x5eed0f0a11ed0004ull);
   if (weak.chance(kTableCopyWeakPercent)) addWeakTablePage(weak, s);
+  // The earlier run's own faults and an altered table copy, each in a stream of its own.
+  Rng earlier_faults(seed ^ 0x5eed0f0a11ed0005ull);
+  addEarlierRunFaults(earlier_faults, s);
+  Rng altered(seed ^ 0x5eed0f0a11ed0006ull);
+  if (altered.chance(kTableCopyAlteredPercent)) addAlteredTableCopy(altered, s);
   return s;
 }
 
@@ -277,6 +385,9 @@ std::string describe(const Scenario& s) {
   if (s.start == Start::kUsed) {
     d += "; earlier run" + images(s.previous);
     if (s.previousBudget) d += " cut short after " + std::to_string(s.previousBudget) + " instructions";
+    for (uint32_t b : s.previousFailErase) d += ", its fail-erase " + std::to_string(b);
+    for (const PageFault& f : s.previousFailProgram)
+      d += ", its fail-program " + std::to_string(f.block) + ":" + std::to_string(f.page);
   }
   if (!s.factoryBad.empty()) {
     d += "; factory-bad";

@@ -142,6 +142,8 @@ inline constexpr char kHibernationErase[] = "\r\nerase Linux Hibernation Image .
 // that a reader at the next start-up would not find where it was written.
 inline constexpr char kNotFoundWhole[] = ": a reader at the next start-up would not find it whole";
 inline constexpr char kPtbMisplaced[] = "\r\nPtb misplaced: ";
+// The judgement could not be made: a read of a table block failed.
+inline constexpr char kTableUntold[] = "\r\nCan't tell the bad block table the next start-up loads: ";
 
 bool hibernationDone(const std::string& section);
 

@@ -59,6 +59,8 @@ Outcome run(const Scenario& s, const Options& opt) {
     NandChip& before = earlier->nandChip();
     for (uint32_t blk : s.factoryBad) before.markFactoryBad(blk);
     placeAll(*earlier, s.previous);
+    for (const PageFault& f : s.previousFailProgram) before.failProgram(f.block, f.page);
+    for (uint32_t blk : s.previousFailErase) before.failErase(blk);
     earlier->runImage(s.previousBudget ? s.previousBudget : opt.budget);
     bench::copyFlash(before, chip);
   }

@@ -91,6 +91,21 @@ const SeedCase kSeeds[] = {
     {"EmptyBootstrapLengthShortenedByNothing", 815204,
      "the bootstrap's payload is empty, so the drawn shortening of its length leaves the header whole: "
      "admitted and written, not refused with -3"},
+    {"EarlierRunFailedImageBlockUnmarkedKeptInTheStaleMainCopy", 1100068,
+     "the earlier run failed block 3's erase and its marker program, so only its table copies hold it "
+     "bad; this run erases block 3 clean and puts the bootloader's first share there, while block 4095 "
+     "fails its erase and marker program and keeps the earlier main copy: a next bring-up skips block 3, "
+     "so the bootloader cannot succeed"},
+    {"EarlierRunFailedTableBlockUnmarkedKeptInTheStaleMainCopy", 1100846,
+     "the earlier run failed pages 1 and 2 of block 1, its marking with them, so only its table copies hold "
+     "block 1 bad; this run writes the partition table to block 1, while block 4095 fails its erase and "
+     "marker program and keeps the earlier main copy: a next bring-up looks for the partition table in "
+     "block 2, which holds none, so the table updates cannot succeed"},
+    {"MainCopyStoresAnotherTableWithoutMarkers", 1100750,
+     "block 4095's page 0 stores the table with block 24 late-bad (byte 6 altered) and its marker program "
+     "fails: the copy goes elsewhere, but 4095 keeps the altered copy with its pattern and no markers, "
+     "which a next bring-up finds first; block 24 took a share of the system software, which cannot "
+     "succeed"},
     {"DrawnAtRandomA", 991329727050, "a seed drawn at random, no corner in mind"},
     {"DrawnAtRandomB", 800058263573, "a seed drawn at random, no corner in mind"},
     {"DrawnAtRandomC", 135127512822, "a seed drawn at random, no corner in mind"},
@@ -223,6 +238,31 @@ void printedInBootloader(board::Board& b, const std::string& line) {
   for (char c : text) uart.write(board::Uart::kRbrThr, static_cast<uint8_t>(c));
 }
 
+// The console as if the run's last judgement had printed `line` just before the report.
+void printedBeforeReport(board::Board& b, const std::string& line) {
+  std::string text = b.console();
+  const size_t report = text.find("\r\n------ Report ------");
+  ASSERT_NE(report, std::string::npos) << text;
+  text.insert(report, line);
+  board::Uart& uart = b.uart();
+  uart.clearOutput();
+  for (char c : text) uart.write(board::Uart::kRbrThr, static_cast<uint8_t>(c));
+}
+
+// The bootloader's result code set to `code`, its report line saying so.
+void bootloaderEndedWith(board::Board& b, uint32_t code) {
+  const uint32_t flag = board::Board::kResultAddr + offsetof(SIVO_FWPROG_RESULT_s, Flag) + 4 * 2;
+  b.write32(flag, b.read32(flag) | (code << SIVO_FWPROG_FLAG_CODE_SHIFT));
+  std::string text = b.console();
+  const std::string ok = "Bootloader                :\tsuccess";
+  const size_t at = text.find(ok);
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, ok.size(), "Bootloader                :\tFAILED!");
+  board::Uart& uart = b.uart();
+  uart.clearOutput();
+  for (char c : text) uart.write(board::Uart::kRbrThr, static_cast<uint8_t>(c));
+}
+
 // A bad block table copy's page 0 with the block recorded late-bad (field 11 -> 10).
 void recordLate(std::vector<uint8_t>& page0, uint32_t block) {
   page0[block / 4] &= static_cast<uint8_t>(~(1u << (2 * (block % 4))));
@@ -282,6 +322,21 @@ const Spoil kSpoils[] = {
        b.nandChip().addFlips(kMainCopy, 0, 0, 3);
      },
      campaign::Kind::kSilentCorruption},
+    // A stale main copy recording block 23 bad lies below the mirror, and
+    // flips cross the pattern of both it and the current main copy. A next
+    // bring-up that reads the cells finds the current main copy; one that
+    // sees every flip passes both by and loads the mirror; one whose read
+    // of block 4095 flips and of the stale copy's block does not loads the
+    // stale copy and reads the system software broken.
+    {"StaleMainCopyFoundOnlyByAMixOfReadings",
+     [](board::Board& b) {
+       auto page = cells(b, kMainCopy, 0);
+       recordLate(page, kSysSecond);
+       rewrite(b, kBelowMirror, {page});
+       b.nandChip().addFlips(kMainCopy, 0, 0, 3);
+       b.nandChip().addFlips(kBelowMirror, 0, 0, 3);
+     },
+     campaign::Kind::kSilentCorruption},
     {"TableEntryOfAProgrammedImage",
      [](board::Board& b) {
        std::vector<std::vector<uint8_t>> pages;
@@ -317,6 +372,15 @@ const Spoil kSpoils[] = {
        fwtest::writeTableBlock(chip, kTableBlock, t, m);
      },
      campaign::Kind::kRecords},
+    // The last judgement's line and code 1 for an image that every reading
+    // and mix finds whole where it was written: not a failure the flash
+    // explains.
+    {"ImageFailedAtTheEndThoughEveryReaderFindsIt",
+     [](board::Board& b) {
+       printedBeforeReport(b, "\r\nBootloader: a reader at the next start-up would not find it whole");
+       bootloaderEndedWith(b, 1);
+     },
+     campaign::Kind::kWrongOutcome},
     {"ResultCodeWithoutReason",
      [](board::Board& b) {
        const uint32_t flag = board::Board::kResultAddr + offsetof(SIVO_FWPROG_RESULT_s, Flag) + 4 * 2;
