@@ -106,6 +106,10 @@ const SeedCase kSeeds[] = {
      "fails: the copy goes elsewhere, but 4095 keeps the altered copy with its pattern and no markers, "
      "which a next bring-up finds first; block 24 took a share of the system software, which cannot "
      "succeed"},
+    {"TableMisplacedAfterEveryImageFailed", 1303091,
+     "the main copy left in block 4095 stores another table without markers, in which block 1 is bad "
+     "and block 701 good; block 701 fails its erase, so the kernel, the one image written, fails at the "
+     "end, and the console still says that a reader would look for the partition table in block 2"},
     {"DrawnAtRandomA", 991329727050, "a seed drawn at random, no corner in mind"},
     {"DrawnAtRandomB", 800058263573, "a seed drawn at random, no corner in mind"},
     {"DrawnAtRandomC", 135127512822, "a seed drawn at random, no corner in mind"},

@@ -163,23 +163,19 @@ static int FwProgImageFound(int PartID)
 static void FwProgJudgeWritten(const UINT32 *pPartLen, SIVO_FWPROG_RESULT_s *pResult)
 {
     const UINT32 PtbBlk = SivoNAND_FwPartInfo.StartBlk[SIVO_NAND_PARTITION_TABLE];
-    int Written = 0;
+    const int Unknown = SivoNonOS_NandJudgeWrites() < 0;
     int PartID;
 
-    (void)SivoNonOS_NandJudgeWrites();
     for (PartID = 0; PartID < FWPROG_NUM_IMAGE_SLOT; PartID++) {
-        if (pPartLen[PartID] == 0U || FwProgCode(pResult, PartID) != 0U)
+        if (pPartLen[PartID] == 0U || FwProgCode(pResult, PartID) != 0U || FwProgImageFound(PartID))
             continue;
-        if (FwProgImageFound(PartID)) {
-            Written = 1;
-            continue;
-        }
         SivoNonOS_UartPrintf("\r\n%s: a reader at the next start-up would not find it whole",
                              SivoNAND_PartitionName[PartID]);
         FwProgSetCode(pResult, PartID, FWPROG_CODE_NOT_FOUND);
     }
 
-    if (!Written || SivoNonOS_NandWriteFound(PtbBlk) != SIVO_NAND_WRITE_MISPLACED)
+    /* Where nothing can be told, every written image has failed already. */
+    if (Unknown || SivoNonOS_NandWriteFound(PtbBlk) != SIVO_NAND_WRITE_MISPLACED)
         return;
     SivoNonOS_UartPrintf("\r\nPtb misplaced: a reader at the next start-up would look for it in another block");
     for (PartID = 0; PartID < FWPROG_NUM_IMAGE_SLOT; PartID++) {
