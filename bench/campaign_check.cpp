@@ -741,9 +741,11 @@ class Checker {
       if (hibernationDone(sec.text)) any_write = last_write_ok = w.hibernationCleared = true;
     }
     // The run's last judgement found that a reader would look for the table
-    // in another block than it went to: every image written failed for it,
-    // and the records are no longer held to be where the reader looks.
-    w.written = any_write && last_write_ok && !contains(out_->console, kPtbMisplaced);
+    // in another block than it went to, or could not tell the table that
+    // reader loads: every image written failed for it, and the records are
+    // no longer held to be where the reader looks.
+    w.written = any_write && last_write_ok && !contains(out_->console, kPtbMisplaced) &&
+                !contains(out_->console, kTableUntold);
     return w;
   }
 
@@ -849,11 +851,23 @@ class Checker {
   // past the one that took the last page holds nothing, unless the factory
   // marked it, its erase fails, or it failed twice and is skipped as
   // initial bad.
-  void checkErasedAfter(const std::string& name, uint32_t start, uint32_t count, uint32_t pages, const Bbt& bbt) {
+  // A block of an image's range that failed, or was marked, in this run:
+  // the writer moved the image past it, whatever table a reader loads.
+  bool failedHere(uint32_t blk) const {
+    for (const auto& e : chip_.log()) {
+      if (e.block != blk || (e.op != board::NandOp::Program && e.op != board::NandOp::Erase)) continue;
+      if (e.status != board::NandStatus::kOk) return true;
+      if (e.op == board::NandOp::Program && !e.ecc && e.dataAreas == board::NandArea::kSpare) return true;
+    }
+    return false;
+  }
+
+  void checkErasedAfter(const std::string& name, uint32_t start, uint32_t count, uint32_t pages, const Bbt& bbt,
+                        bool writer_skips_failed) {
     const std::set<uint32_t> failing_erase(s_.failErase.begin(), s_.failErase.end());
     uint32_t blk = start;
     for (; blk < start + count && pages > 0; ++blk)
-      if (!blockBad(blk, bbt)) pages -= std::min(pages, G::kPagesPerBlock);
+      if (!blockBad(blk, bbt) && !(writer_skips_failed && failedHere(blk))) pages -= std::min(pages, G::kPagesPerBlock);
     for (; blk < start + count; ++blk) {
       if (chip_.isFactoryBad(blk) || failing_erase.count(blk)) continue;
       if (bbt.found && bbt.states[blk] == 1 && faulty_.count(blk)) continue;
@@ -879,11 +893,13 @@ class Checker {
       // failed without markers, or a success that is a finding already).
       const uint32_t len = img->header.ImgLen;
       if (!samePrefix(readBack(kPartStart[part], count, len, bbt), img->payload, len)) continue;
-      checkErasedAfter(kPartName[part], kPartStart[part], count, pagesOf(len), bbt);
+      // An image's range is written once in a run, so its blocks that
+      // failed here are the ones the writer moved past.
+      checkErasedAfter(kPartName[part], kPartStart[part], count, pagesOf(len), bbt, true);
     }
     if (writes.written)
       checkErasedAfter(kPartName[kTablePart], kPartStart[kTablePart], kPartBlocks[kTablePart],
-                       fwtest::kMetaFirstPage + fwtest::kMetaPages, bbt);
+                       fwtest::kMetaFirstPage + fwtest::kMetaPages, bbt, false);
   }
 
   static std::string hex(uint32_t v) {

@@ -110,6 +110,14 @@ const SeedCase kSeeds[] = {
      "the main copy left in block 4095 stores another table without markers, in which block 1 is bad "
      "and block 701 good; block 701 fails its erase, so the kernel, the one image written, fails at the "
      "end, and the console still says that a reader would look for the partition table in block 2"},
+    {"WriterJudgedPastAFailedBlockAStaleTableHoldsGood", 1402847,
+     "block 4094 keeps a table stored with another bit, without markers, found first, in which block 703 "
+     "is good: block 703 failed without markers and the kernel's last share went to 704, which is no "
+     "leftover of the writer's, though a reader of that table would take 703"},
+    {"TableUntoldLeavesTheRecordsUnplaced", 1412342,
+     "both copies fail their rewrite and the earlier run's mirror left in 4094 reads uncorrectable: the run "
+     "cannot tell the table the next bring-up loads, fails every image written, and holds the partition "
+     "table to no block"},
     {"DrawnAtRandomA", 991329727050, "a seed drawn at random, no corner in mind"},
     {"DrawnAtRandomB", 800058263573, "a seed drawn at random, no corner in mind"},
     {"DrawnAtRandomC", 135127512822, "a seed drawn at random, no corner in mind"},
