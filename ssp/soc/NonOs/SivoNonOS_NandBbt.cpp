@@ -287,6 +287,28 @@ int NandBbtCheckPattern(UINT8 *pStr, SIVO_NAND_BBT_DESC_s *pMainDesc)
 /* ---- finding a copy ---- */
 
 /*
+ * Where a search for a copy starts: the highest block that Judge leaves
+ * good (0 when none does). Negative where Judge cannot read a block.
+ */
+static int BbtSearchStart(int (*Judge)(UINT32 Block), UINT32 *pStart)
+{
+    const UINT32 TotalBlocks = BbtGeometry()->TotalBlocks;
+
+    *pStart = 0U;
+    for (UINT32 Block = TotalBlocks - 1U; TotalBlocks >= 2U && Block >= 1U; Block--) {
+        const int State = Judge(Block);
+
+        if (State < 0)
+            return -1;
+        if (State == SIVO_NAND_BLOCK_GOOD) {
+            *pStart = Block;
+            break;
+        }
+    }
+    return 0;
+}
+
+/*
  * The search for a copy by its pattern: down from the highest block that
  * the bring-up's judgement leaves good, through the window, the first good
  * block whose page 0 spare holds the pattern. Only a block that matches is
@@ -297,19 +319,13 @@ int NandBbtCheckPattern(UINT8 *pStr, SIVO_NAND_BBT_DESC_s *pMainDesc)
  */
 static UINT32 BbtFindCopy(SIVO_NAND_BBT_DESC_s *pDesc)
 {
-    const SIVO_NAND_DEV_LOGIC_INFO_s * const pGeo = BbtGeometry();
-    const UINT32 TotalBlocks = pGeo->TotalBlocks;
-    UINT32 Start = 0U;
+    UINT32 Start;
 
-    if (pGeo->SpareSize > BBT_MAX_SPARE_SIZE)
+    if (BbtGeometry()->SpareSize > BBT_MAX_SPARE_SIZE)
         SivoUtility_FatalStop();
 
-    for (UINT32 Block = TotalBlocks - 1U; TotalBlocks >= 2U && Block >= 1U; Block--) {
-        if (SivoNonOS_NandBbtIsBadBlock(Block) == SIVO_NAND_BLOCK_GOOD) {
-            Start = Block;
-            break;
-        }
-    }
+    /* The bring-up's judgement always gives a state: a block it cannot read is bad. */
+    (void)BbtSearchStart(SivoNonOS_NandBbtIsBadBlock, &Start);
 
     for (UINT32 i = 0; i < pDesc->MaxSearchBlks && i <= Start; i++) {
         const UINT32 Block = Start - i;
@@ -573,31 +589,18 @@ static int BbtForetellLoad(UINT32 Copy, UINT32 Block, NAND_BBT_VISIT_f Visit, vo
 }
 
 /*
- * The next bring-up's search for one copy, with what it loads where it
- * stops. Its judgement is each block's markers (no table is loaded yet). A
- * spare that reads as the pattern stops the search. One a few bits off
+ * The next bring-up's search for one copy from Start, with what it loads
+ * where it stops. Its judgement is each block's markers (no table is loaded
+ * yet). A spare that reads as the pattern stops the search. One a few bits off
  * (BBT_PATTERN_NEAR_BITS) may hold the pattern on the cells: a bring-up
  * that reads them stops there, one that sees this run's faults goes on, so
  * both are foretold, block by block, in every mix. A search that may end
  * without a copy that loads hands over (*pMayHandOver). A marker or spare
  * read that fails leaves the search open.
  */
-static int BbtForetellCopy(UINT32 Copy, NAND_BBT_VISIT_f Visit, void *pArg, int *pMayHandOver)
+static int BbtForetellCopy(UINT32 Copy, UINT32 Start, NAND_BBT_VISIT_f Visit, void *pArg, int *pMayHandOver)
 {
     SIVO_NAND_BBT_DESC_s * const pDesc = BbtDesc(Copy);
-    const UINT32 TotalBlocks = BbtGeometry()->TotalBlocks;
-    UINT32 Start = 0U;
-
-    for (UINT32 Block = TotalBlocks - 1U; TotalBlocks >= 2U && Block >= 1U; Block--) {
-        const int State = BbtReadMarkers(Block);
-
-        if (State < 0)
-            return BBT_FORETELL_UNKNOWN;
-        if (State == SIVO_NAND_BLOCK_GOOD) {
-            Start = Block;
-            break;
-        }
-    }
 
     for (UINT32 i = 0; i < pDesc->MaxSearchBlks && i <= Start; i++) {
         const UINT32 Block = Start - i;
@@ -632,6 +635,8 @@ static int BbtForetellCopy(UINT32 Copy, NAND_BBT_VISIT_f Visit, void *pArg, int 
  */
 int NandBbtForetell(NAND_BBT_VISIT_f Visit, void *pArg)
 {
+    UINT32 Start;
+
     if (BBT_EXIST < 0 || BbtWriting)
         return BBT_FORETELL_UNKNOWN;
     if (!NandFaultsSeen() && BbtCopyCurrent(BBT_COPY_MAIN)) {
@@ -639,10 +644,13 @@ int NandBbtForetell(NAND_BBT_VISIT_f Visit, void *pArg)
         return 0;
     }
 
+    /* Both copies' searches start at the same block. */
+    if (BbtSearchStart(BbtReadMarkers, &Start) < 0)
+        return BBT_FORETELL_UNKNOWN;
     for (UINT32 Copy = 0; Copy < BBT_COPIES; Copy++) {
         int MayHandOver = 0;
 
-        if (BbtForetellCopy(Copy, Visit, pArg, &MayHandOver) < 0)
+        if (BbtForetellCopy(Copy, Start, Visit, pArg, &MayHandOver) < 0)
             return BBT_FORETELL_UNKNOWN;
         if (!MayHandOver)
             return 0;
