@@ -435,7 +435,8 @@ class Checker {
   }
 
   static bool notFoundAtEnd(const std::string& console, const std::string& name) {
-    return contains(console, ("\r\n" + name + kNotFoundWhole).c_str());
+    return contains(console, ("\r\n" + name + kNotFoundWhole).c_str()) ||
+           contains(console, ("\r\n" + name + kUntoldWhole).c_str());
   }
 
   // A reader of some reading or mix that does not find the image, or its

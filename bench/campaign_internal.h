@@ -144,6 +144,8 @@ inline constexpr char kNotFoundWhole[] = ": a reader at the next start-up would 
 inline constexpr char kPtbMisplaced[] = "\r\nPtb misplaced: ";
 // The judgement could not be made: a read of a table block failed.
 inline constexpr char kTableUntold[] = "\r\nCan't tell the bad block table the next start-up loads: ";
+// An image's line where the judgement could not be made.
+inline constexpr char kUntoldWhole[] = ": can't tell whether a reader at the next start-up would find it whole";
 
 bool hibernationDone(const std::string& section);
 

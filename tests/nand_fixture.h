@@ -163,6 +163,14 @@ class NandTest : public fwtest::NandBoardTest {
   }
   int erase(uint32_t block) { return callInt("SivoNonOS_NandErase", {block}); }
   int markBlock(uint32_t block) { return callInt("NandMarkBlock", {block}); }
+  // The end-of-run verdict on the last complete write that began at `start`.
+  int judgeWrite(uint32_t start) {
+    const uint32_t starts = b().alloc(4), verdict = b().alloc(4);
+    b().write32(starts, start);
+    b().write32(verdict, 0x5A5A5A5A);
+    callInt("SivoNonOS_NandJudgeWrites", {starts, verdict, 1});
+    return static_cast<int>(b().read32(verdict));
+  }
 
   // Runs `fn` on the host each time the firmware enters `symbol`, while the
   // returned watch lives: a fault that strikes in the middle of an operation.

@@ -121,7 +121,8 @@ class ProgBoard {
     board::NandFaultList list;
     std::string err;
     ASSERT_TRUE(list.add(option, value.c_str(), &err)) << err;
-    list.apply(chip());
+    // The whole board: DMA errors and write protection live outside the chip.
+    list.apply(*board_);
   }
 
   // The carried file of a slot as the coming run will see it (empty: not carried).

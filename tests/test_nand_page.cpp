@@ -493,8 +493,9 @@ TEST_P(Erase, ResultMarkAndReset) {
             c.failedLine) << consoleSince(mark);
   EXPECT_EQ(ramState(kBlock), c.after);
   const auto log = ops();
-  ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.front().op, NandOp::Erase);
+  const auto first_write = std::find_if(log.begin(), log.end(), [](const auto& e) { return e.op != NandOp::Read; });
+  ASSERT_NE(first_write, log.end());
+  EXPECT_EQ(first_write->op, NandOp::Erase) << "only the markers are read before the erase";
   EXPECT_EQ(std::any_of(log.begin(), log.end(), [](const auto& e) { return e.op == NandOp::Reset; }), c.reset);
   if (!c.negative) {
     EXPECT_TRUE(blockErased(kBlock));
@@ -518,6 +519,62 @@ const EraseCase kEraseCases[] = {
     {"WriteProtectedKeepsALateMark", Fault::kWriteProtect, kLateBad, true, false, kLateBad, true},
 };
 INSTANTIATE_TEST_SUITE_P(Nand, Erase, ::testing::ValuesIn(kEraseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A block the table holds late-bad whose cells carry factory markers (a
+// loaded copy misstated it): the erase is refused and the table holds it
+// initial-bad again. Markers that cannot be read refuse it too, as a failed
+// erase that marks the block. A late block without factory markers is
+// erased as before, after the read.
+struct EraseGuardCase {
+  const char* name;
+  bool factoryMarked;   // the cells carry factory markers
+  bool markersUnread;   // every read of page 0 fails with a DMA error
+  int result;           // 0: erased (the status word), else the refusal
+  int after;            // the table's state for the block, in RAM and both copies
+  const char* why;
+};
+void PrintTo(const EraseGuardCase& c, std::ostream* os) { *os << c.name; }
+
+class EraseGuard : public PageTest, public ::testing::WithParamInterface<EraseGuardCase> {};
+
+TEST_P(EraseGuard, FactoryMarksSurvive) {
+  const EraseGuardCase& c = GetParam();
+  constexpr uint32_t kBlock = 132;
+  ASSERT_EQ(bbtExist(), 0);
+  ASSERT_EQ(markBlock(kBlock), 0);
+  ASSERT_EQ(ramState(kBlock), kLateBad);
+  ASSERT_EQ(program(kBlock, 5, 1, b().putBytes(randomBytes(G::kMain, 3), 32), 0, kMainEcc), 0xE0);
+  if (c.factoryMarked) markFactoryBad(kBlock);
+  if (c.markersUnread) fio().injectDmaError(kBlock, 0, board::FlashIo::DmaDirection::kRead);
+  chip().clearLog();
+
+  const int rc = erase(kBlock);
+  if (c.result == 0) {
+    EXPECT_EQ(rc, 0xE0) << c.why;
+    EXPECT_TRUE(blockErased(kBlock)) << c.why;
+  } else {
+    EXPECT_EQ(rc, c.result) << c.why;
+    EXPECT_FALSE(pageErased(kBlock, 5)) << "the block keeps what it held; " << c.why;
+    const auto log = ops();
+    EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const auto& e) {
+      return e.op == NandOp::Erase && e.block == kBlock;
+    })) << c.why;
+  }
+  EXPECT_EQ(ramState(kBlock), c.after) << c.why;
+  EXPECT_EQ(mainCopy()->state(kBlock), c.after) << c.why;
+  EXPECT_EQ(mirrorCopy()->state(kBlock), c.after) << c.why;
+}
+
+const EraseGuardCase kEraseGuardCases[] = {
+    {"FactoryMarkedHeldLate", true, false, -7, kInitialBad,
+     "its factory markers make it initial-bad again, and it is not erased"},
+    {"MarkersUnreadable", false, true, -1, kLateBad,
+     "without its markers it cannot be told from a factory-bad block: not erased, marked as failed"},
+    {"LateWithoutFactoryMarks", false, false, 0, kGood,
+     "a late block whose markers are read clean of factory marks is erased, and the erase clears its mark"},
+};
+INSTANTIATE_TEST_SUITE_P(Nand, EraseGuard, ::testing::ValuesIn(kEraseGuardCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- ECC and DMA

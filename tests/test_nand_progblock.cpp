@@ -17,7 +17,7 @@ constexpr int kStatusWord = 0xE0;  // a clean erase's status word
 constexpr uint32_t kTop = G::kBlocks - 1;  // the main table copy's block; the mirror's is below it
 
 // What the judgement at the end of a run says of a write (the firmware's
-// SivoNonOS_NandWriteFound): found whole, misplaced, or no complete write.
+// SivoNonOS_NandJudgeWrites): found whole, misplaced, or no complete write.
 constexpr int kFound = 1, kMisplaced = 0, kNoWrite = -1;
 
 struct PageFault {
@@ -80,8 +80,7 @@ TEST_P(ImageWriter, PlacesTheImage) {
   const int rc = callInt("SivoNonOS_NandProgBlock", {raw, c.rawSize, kStart, c.numBlks, progress.fn, progress.record});
   EXPECT_EQ(rc, c.result);
   EXPECT_EQ(progressValues(progress), c.progress);
-  EXPECT_EQ(callInt("SivoNonOS_NandJudgeWrites", {}), 0);
-  EXPECT_EQ(callInt("SivoNonOS_NandWriteFound", {kStart}), c.found);
+  EXPECT_EQ(judgeWrite(kStart), c.found);
 
   // Each share from page 0 of its block, page after page.
   for (size_t share = 0; share < c.dataBlocks.size(); ++share) {
@@ -253,8 +252,7 @@ TEST_F(ImageWriterTest, FailedBlockZeroWithoutMarkers) {
   chip().failProgram(0, 2);
   const auto image = randomBytes(4 * G::kMain, 5);
   EXPECT_EQ(callInt("SivoNonOS_NandProgBlock", {b().putBytes(image), 4 * G::kMain, 0, 2, 0, 0}), 0);
-  EXPECT_EQ(callInt("SivoNonOS_NandJudgeWrites", {}), 0);
-  EXPECT_EQ(callInt("SivoNonOS_NandWriteFound", {0}), kMisplaced);
+  EXPECT_EQ(judgeWrite(0), kMisplaced);
   EXPECT_EQ(mainCells(1, 3), std::vector<uint8_t>(image.end() - G::kMain, image.end())) << "written on";
   EXPECT_EQ(fwtest::markerState(chip(), 0), kGood);
   EXPECT_EQ(mainCopy()->state(0), kGood);

@@ -487,6 +487,119 @@ const Unrecorded kUnrecorded[] = {
 INSTANTIATE_TEST_SUITE_P(Table, ProgUnrecordedBlock, ::testing::ValuesIn(kUnrecorded),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------------------
+// A factory-bad block that the table copy a run loads holds late-bad. A
+// first run on a blank chip leaves in block 4095 a main copy stored with bit
+// 0 of one byte inverted (the field of block 4i: factory-bad 3 reads as
+// late-bad 2) and without its markers, found first by the next bring-up.
+// Whatever path of that run reaches the block, it is not erased: it keeps
+// its factory markers, the run names it an initial bad block, the copies it
+// writes hold it initial-bad again, and the images go around it.
+
+struct LateField {
+  const char* name;
+  FaultOptions first;  // the first run's faults, on a blank chip
+  uint32_t block;      // the factory-bad block the loaded copy holds late-bad
+  const char* why;
+};
+void PrintTo(const LateField& p, std::ostream* os) { *os << p.name; }
+
+class ProgFactoryBadHeldLate : public ProgRun, public ::testing::WithParamInterface<LateField> {};
+
+TEST_P(ProgFactoryBadHeldLate, NeverErased) {
+  const LateField& p = GetParam();
+  armAll(pb, p.first);
+  ASSERT_TRUE(runToEnd()) << "the first run, which leaves the damaged copy";
+  ASSERT_NE(pb.console().find(kSuccess), std::string::npos) << "every image of the first run is whole";
+  pb.chip().clearFaults();
+  pb.powerCycle();
+  const std::optional<nandtest::TableCopy> loaded = readerTable(pb.chip());
+  ASSERT_TRUE(loaded && loaded->block == G::kBlocks - 1 && loaded->state(p.block) == nandtest::kLateBad)
+      << "the copy the next run loads holds the block late-bad";
+
+  ASSERT_TRUE(runToEnd());
+  const NandChip& chip = pb.chip();
+  EXPECT_EQ(fwtest::markerState(chip, p.block), nandtest::kInitialBad) << p.why;
+  EXPECT_NE(pb.console().find("\r\ninitial bad block found. <block " + std::to_string(p.block) + ">"),
+            std::string::npos) << p.why;
+  for (const std::vector<uint8_t>& pattern : {nandtest::kMainPattern, nandtest::kMirrorPattern}) {
+    const std::optional<nandtest::TableCopy> copy = searchCopy(chip, pattern, {});
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->state(p.block), nandtest::kInitialBad) << "the copy in block " << copy->block;
+  }
+  const std::vector<uint8_t> payload = payloadOf(pb.carried("sys"));
+  EXPECT_EQ(readSkippingBad(chip, kBlankLayout[4], static_cast<uint32_t>(payload.size())), payload);
+  EXPECT_NE(pb.console().find(kSuccess), std::string::npos);
+}
+
+FaultOptions copyWithLateField(uint32_t byte, const std::string& factory_bad) {
+  return {{"--factory-bad", factory_bad},
+          {"--alter-program", "4095:0:" + std::to_string(byte)},
+          {"--fail-program", "4095:2"}};
+}
+
+const LateField kLateFields[] = {
+    {"LeftoverOfTheSystemSoftware", copyWithLateField(6, "24"), 24,
+     "the writer erases the rest of the range after the image, block 24 among it"},
+    {"ShareOfTheSystemSoftware", copyWithLateField(6, "21,22,23,24"), 24,
+     "blocks 21-23 are initial-bad in the copy, so block 24 is the first the writer would write"},
+    {"HibernationPartition", copyWithLateField(316, "1264"), 1264,
+     "the hibernation partition is erased after the system software is written"},
+};
+INSTANTIATE_TEST_SUITE_P(Table, ProgFactoryBadHeldLate, ::testing::ValuesIn(kLateFields),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A table block whose markers alone cannot be read (every transfer of one of
+// its first four pages fails) leaves both outcomes open at the end of the
+// run: a next bring-up that sees the fault passes over the block, one that
+// reads the cells takes its page 0 as it reads now. Only a page that cannot
+// be read leaves it untold.
+
+struct UnreadTableBlock {
+  const char* name;
+  bool usedChip;        // left by a first run without faults
+  std::string page;     // the page of block 4095 whose transfers fail
+  bool untold;          // every image fails: what the next bring-up loads cannot be told
+  const char* why;
+};
+void PrintTo(const UnreadTableBlock& p, std::ostream* os) { *os << p.name; }
+
+class ProgUnreadTableBlock : public ProgRun, public ::testing::WithParamInterface<UnreadTableBlock> {};
+
+TEST_P(ProgUnreadTableBlock, UntoldOnlyWhereAnOutcomeNeedsTheRead) {
+  const UnreadTableBlock& p = GetParam();
+  if (p.usedChip) {
+    ASSERT_TRUE(runToEnd()) << "the first run, which leaves a used chip";
+    pb.powerCycle();
+  }
+  armAll(pb, {{"--dma-error", "4095:" + p.page}});
+  ASSERT_TRUE(runToEnd());
+
+  const std::string& console = pb.console();
+  EXPECT_EQ(console.find(kTableUnknown) != std::string::npos, p.untold) << p.why;
+  EXPECT_EQ(console.find("would not find it whole"), std::string::npos)
+      << "no image is said to be misplaced; " << p.why;
+  for (const ExpectedImage& img : carriedSet()) {
+    EXPECT_EQ(pb.result().Flag[img.id] >> 24, p.untold ? 1u : 0u) << "result code of partition " << img.id;
+    if (p.untold) {
+      EXPECT_NE(console.find("\r\n" + std::string(partitionName(img.id)) +
+                             ": can't tell whether a reader at the next start-up would find it whole"),
+                std::string::npos) << partitionName(img.id);
+    }
+  }
+  EXPECT_NE(console.find(p.untold ? kFail : kSuccess), std::string::npos) << p.why;
+}
+
+const UnreadTableBlock kUnreadTableBlocks[] = {
+    {"BlankChipMarkersOfPage2", false, "2", false, "block 4095 was erased and holds nothing under any reading"},
+    {"UsedChipMarkersOfPage1", true, "1", false, "the old main copy's page 0 reads fine, and holds what RAM holds"},
+    {"UsedChipMarkersOfPage3", true, "3", false, "likewise, with the late markers' page"},
+    {"UsedChipOldCopysPage", true, "0", true, "nothing can read the old main copy a bring-up of the cells would load"},
+};
+INSTANTIATE_TEST_SUITE_P(Table, ProgUnreadTableBlock, ::testing::ValuesIn(kUnreadTableBlocks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Two main copies read with a bit of their pattern inverted: the current one
 // in block 4095, and in 4093 an older one, the first run's table, in which
 // block 22 is good. A reader of the cells finds the current copy, one that

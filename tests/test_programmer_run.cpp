@@ -26,18 +26,6 @@ void keepOnly(ProgBoard& pb, const std::vector<std::string>& kept) {
   }
 }
 
-// A run without faults reads nothing once its last write is read back: the
-// next start-up loads the table the run holds, and the run does not look.
-void expectNothingReadAfterTheLastWrite(const board::NandChip& chip) {
-  const auto& log = chip.log();
-  size_t last = log.size();
-  for (size_t i = 0; i < log.size(); ++i)
-    if (log[i].op == board::NandOp::Program) last = i;
-  ASSERT_LT(last, log.size()) << "the run wrote nothing";
-  for (size_t i = last + 1; i < log.size(); ++i)
-    EXPECT_EQ(log[i].block, log[last].block) << "read of block " << log[i].block << " after the last write";
-}
-
 TEST_F(ProgRun, CarriedSetOnBlankChip) {
   const std::vector<ExpectedImage> set = carriedSet();
   ASSERT_FALSE(set.empty());
@@ -47,7 +35,6 @@ TEST_F(ProgRun, CarriedSetOnBlankChip) {
   EXPECT_EQ(pb.console().rfind("\x1b[4l\r\n\r\n" + rule + "\r\n NAND Flash Programming Utility\r\n", 0), 0u)
       << escaped(pb.console(), 0, 200);
   expectBlankChipRun(set);
-  expectNothingReadAfterTheLastWrite(pb.chip());
 }
 
 // A second run on a used board finds its bad block table and a valid
@@ -62,7 +49,6 @@ TEST_F(ProgRun, SecondRunOnTheFlashTheFirstLeft) {
   expectTranscript(set, /*blank_chip=*/false);
   EXPECT_EQ(std::memcmp(&pb.result(), &first, sizeof first), 0);
   expectFlash(set);
-  expectNothingReadAfterTheLastWrite(pb.chip());
 }
 
 TEST_F(ProgRun, NoImageCarried) {

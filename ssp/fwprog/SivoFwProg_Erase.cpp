@@ -72,8 +72,13 @@ int SivoFWPROG_EraseNandPart(int PartID)
         }
 
         Rval = SivoNonOS_NandErase(Block);
-        if (Rval < 0)
+        if (Rval == SIVO_NAND_ERASE_FACTORY_BAD) {
+            /* The table held it otherwise, but its factory markers say bad. */
+            SivoNonOS_NandOutputBadBlock(Block, SIVO_NAND_BLOCK_INITIAL_BAD);
+            Rval = SIVO_NAND_BLOCK_INITIAL_BAD;
+        } else if (Rval < 0) {
             SivoNonOS_UartPrintf(" failed! <block %d>", Block);
+        }
     }
 
     if (PartID != SIVO_NAND_PARTITION_ALL && Rval >= 0) {

@@ -139,45 +139,60 @@ static void FwProgSetCode(SIVO_FWPROG_RESULT_s *pResult, int PartID, UINT32 Code
     pResult->Flag[PartID] = (pResult->Flag[PartID] & SIVO_FWPROG_FLAG_LEN_MASK) | (Code << SIVO_FWPROG_FLAG_CODE_SHIFT);
 }
 
-/* An image's blocks as a reader at the next start-up finds them, with a
- * Linux kernel's device tree in the partition's last block when one was written. */
-static int FwProgImageFound(int PartID)
-{
-    const UINT32 StartBlk = SivoNAND_FwPartInfo.StartBlk[PartID];
-    const UINT32 NumBlks = SivoNAND_FwPartInfo.NumBlks[PartID];
+/* The writes judged at the end of the run: each firmware partition's (the
+ * partition table's among them), then the Linux kernel's device tree. */
+#define FWPROG_JUDGED_DTB       FWPROG_NUM_IMAGE_SLOT
+#define FWPROG_JUDGED_WRITES    (FWPROG_NUM_IMAGE_SLOT + 1)
 
-    if (SivoNonOS_NandWriteFound(StartBlk) != SIVO_NAND_WRITE_FOUND)
-        return 0;
-    if (PartID == SIVO_NAND_PARTITION_LINUX_KERNEL && NumBlks > 1U &&
-        SivoNonOS_NandWriteFound(StartBlk + NumBlks - 1U) == SIVO_NAND_WRITE_MISPLACED)
-        return 0;
-    return 1;
+/* An image's verdict; a Linux kernel is found only with its device tree, where one was written. */
+static int FwProgImageVerdict(int PartID, const int *pVerdict)
+{
+    const int Dtb = pVerdict[FWPROG_JUDGED_DTB];
+
+    if (PartID == SIVO_NAND_PARTITION_LINUX_KERNEL && pVerdict[PartID] == SIVO_NAND_WRITE_FOUND &&
+        Dtb != SIVO_NAND_WRITE_NONE)
+        return Dtb;
+    return pVerdict[PartID];
 }
 
 /*
  * Once every image, partition table and meta record is written: an image
  * that a reader at the next start-up would not find whole fails as not
- * written, and where that reader would look for the partition table in
- * another block, every image written fails as the table's write would.
+ * written, as does one where that cannot be told, and where that reader
+ * would look for the partition table in another block, or where that cannot
+ * be told, every image written fails as the table's write would.
  */
 static void FwProgJudgeWritten(const UINT32 *pPartLen, SIVO_FWPROG_RESULT_s *pResult)
 {
-    const UINT32 PtbBlk = SivoNAND_FwPartInfo.StartBlk[SIVO_NAND_PARTITION_TABLE];
-    const int Unknown = SivoNonOS_NandJudgeWrites() < 0;
+    UINT32 StartBlk[FWPROG_JUDGED_WRITES];
+    int Verdict[FWPROG_JUDGED_WRITES];
     int PartID;
 
+    for (PartID = 0; PartID < FWPROG_NUM_IMAGE_SLOT; PartID++)
+        StartBlk[PartID] = SivoNAND_FwPartInfo.StartBlk[PartID];
+    StartBlk[FWPROG_JUDGED_DTB] = DtbWrittenBlk;
+    SivoNonOS_NandJudgeWrites(StartBlk, Verdict, FWPROG_JUDGED_WRITES);
+
     for (PartID = 0; PartID < FWPROG_NUM_IMAGE_SLOT; PartID++) {
-        if (pPartLen[PartID] == 0U || FwProgCode(pResult, PartID) != 0U || FwProgImageFound(PartID))
+        const int Image = FwProgImageVerdict(PartID, Verdict);
+
+        if (pPartLen[PartID] == 0U || FwProgCode(pResult, PartID) != 0U || Image == SIVO_NAND_WRITE_FOUND)
             continue;
-        SivoNonOS_UartPrintf("\r\n%s: a reader at the next start-up would not find it whole",
-                             SivoNAND_PartitionName[PartID]);
+        if (Image == SIVO_NAND_WRITE_UNTOLD)
+            SivoNonOS_UartPrintf("\r\n%s: can't tell whether a reader at the next start-up would find it whole",
+                                 SivoNAND_PartitionName[PartID]);
+        else
+            SivoNonOS_UartPrintf("\r\n%s: a reader at the next start-up would not find it whole",
+                                 SivoNAND_PartitionName[PartID]);
         FwProgSetCode(pResult, PartID, FWPROG_CODE_NOT_FOUND);
     }
 
-    /* Where nothing can be told, every written image has failed already. */
-    if (Unknown || SivoNonOS_NandWriteFound(PtbBlk) != SIVO_NAND_WRITE_MISPLACED)
+    if (Verdict[SIVO_NAND_PARTITION_TABLE] == SIVO_NAND_WRITE_MISPLACED)
+        SivoNonOS_UartPrintf("\r\nPtb misplaced: a reader at the next start-up would look for it in another block");
+    else if (Verdict[SIVO_NAND_PARTITION_TABLE] == SIVO_NAND_WRITE_UNTOLD)
+        SivoNonOS_UartPrintf("\r\nPtb: can't tell whether a reader at the next start-up would find it");
+    else
         return;
-    SivoNonOS_UartPrintf("\r\nPtb misplaced: a reader at the next start-up would look for it in another block");
     for (PartID = 0; PartID < FWPROG_NUM_IMAGE_SLOT; PartID++) {
         if (pPartLen[PartID] != 0U && FwProgCode(pResult, PartID) == 0U)
             FwProgSetCode(pResult, PartID, FWPROG_CODE_PTB);

@@ -25,6 +25,7 @@
 extern "C" {
 
 UINT32 DtbImageBegin;
+UINT32 DtbWrittenBlk = SIVO_NAND_BBT_NO_BLOCK;
 
 /* Just past the carried device-tree image's region (0 when none is carried). */
 extern const UINT32 end_dtb_image;
@@ -100,6 +101,7 @@ static int NandProgDtb(UINT32 Block)
         return FWPROG_ERR_REJECTED;
     }
     SivoNonOS_UartPrintf("\r\nProgram DTB to the last block of Linux partition!\r\n");
+    DtbWrittenBlk = Block;
     return SivoNonOS_NandProgBlock((UINT8 *)(DtbImageBegin + SIVO_IMG_HEADER_SIZE), pDtbHeader->ImgLen, Block, 1U,
                                    NandOutputProgress, NULL);
 }

@@ -32,6 +32,11 @@ SIVO_EXTERN_C_BEGIN
 /* Admission steps of SivoFWPROG_NandPart: id, announcement, header, sizes. */
 int NandAdmitImage(int PartID, UINT8 *pImage);
 
+/* The block the Linux kernel's device tree was written to in this run
+ * (SIVO_NAND_BBT_NO_BLOCK when none was): the kernel is found whole only
+ * with it. */
+extern UINT32 DtbWrittenBlk;
+
 SIVO_EXTERN_C_END
 
 #endif

@@ -244,11 +244,43 @@ int NandBbtCheckBlock(UINT32 Block)
     return State;
 }
 
-int NandBbtMarkedOnFlash(UINT32 Block)
+/* A spare size without a marker byte makes every block bad, as the scan has it. */
+int NandBbtMarkersOf(UINT32 Block)
 {
     const int State = BbtReadMarkers(Block);
 
-    return State == SIVO_NAND_BLOCK_INITIAL_BAD || State == SIVO_NAND_BLOCK_LATE_BAD;
+    if (State == BBT_MARKERS_NO_SPARE)
+        return SIVO_NAND_BLOCK_INITIAL_BAD;
+    return (State == BBT_MARKERS_UNREAD) ? -1 : State;
+}
+
+/*
+ * Factory markers are never written, so a block whose table field says
+ * good or late-bad while its cells carry them is one that a loaded copy
+ * misstates (a copy stored with a bit off, written on by later runs). Only
+ * a block held late-bad is read: a good field misstates a factory mark only
+ * where a copy is off in both of its bits, and reading every block before
+ * its erase would cost two page reads per erase on every run. A block held
+ * initial-bad is its callers' to pass over.
+ */
+int NandBbtMayErase(UINT32 Block)
+{
+    const UINT32 Field = BbtField(Block);
+
+    if (Field == NAND_BBT_FIELD_GOOD || Field == NAND_BBT_FIELD_INITIAL)
+        return NAND_OK;
+
+    const int State = NandBbtMarkersOf(Block);
+    if (State == SIVO_NAND_BLOCK_INITIAL_BAD) {
+        (void)SivoNonOS_NandBbtUpdate(Block, 0U, SIVO_NAND_BLOCK_INITIAL_BAD);
+        return NAND_ERR_FACTORY_BAD;
+    }
+    if (State < 0) {
+        SivoNonOS_UartPrintf("\r\nCan't read the markers of block %d: not erased", Block);
+        (void)NandMarkBlock(Block);
+        return NAND_ERR_IO;
+    }
+    return NAND_OK;
 }
 
 int SivoNonOS_NandBbtIsBadBlock(UINT32 Block)
@@ -287,64 +319,110 @@ int NandBbtCheckPattern(UINT8 *pStr, SIVO_NAND_BBT_DESC_s *pMainDesc)
 /* ---- finding a copy ---- */
 
 /*
- * Where a search for a copy starts: the highest block that Judge leaves
- * good (0 when none does). Negative where Judge cannot read a block.
+ * How a search reads the blocks it meets. The bring-up reads them as they
+ * read now, with its own judgement; the end of the run foretells the next
+ * bring-up, which may read the cells as they are or through this run's
+ * faults, so a read that fails or a spare a few bits off the pattern leaves
+ * both outcomes open there.
  */
-static int BbtSearchStart(int (*Judge)(UINT32 Block), UINT32 *pStart)
+typedef struct _BBT_READING_s_ {
+    int     (*Judge)(UINT32 Block); /* a block's state; negative: it may be good or bad */
+    UINT32  NearBits;               /* a spare this near the pattern may hold it on the cells */
+    UINT8   SpareUnreadOpen;        /* a spare that cannot be read leaves the search open */
+} BBT_READING_s;
+
+/* The bring-up: a block its judgement cannot read is bad, a spare that cannot be read is passed over. */
+static const BBT_READING_s BbtBringUpReading = {SivoNonOS_NandBbtIsBadBlock, 0U, 0U};
+/* The next bring-up as foretold: markers alone, since no table is loaded yet. */
+static const BBT_READING_s BbtForetoldReading = {NandBbtMarkersOf, BBT_PATTERN_NEAR_BITS, 1U};
+
+/* A search's possible start; negative: what the search finds cannot be told. */
+typedef int (*BBT_START_f)(UINT32 Start, void *pArg);
+
+/*
+ * Where a search starts: the highest block that the reading's judgement
+ * leaves good (0 when none does). A block it may find either way is a
+ * possible start too, and the search goes on below it for the other
+ * outcome: Each is called for every possible start, highest first.
+ */
+static int BbtSearchStarts(const BBT_READING_s *pReading, BBT_START_f Each, void *pArg)
 {
     const UINT32 TotalBlocks = BbtGeometry()->TotalBlocks;
 
-    *pStart = 0U;
     for (UINT32 Block = TotalBlocks - 1U; TotalBlocks >= 2U && Block >= 1U; Block--) {
-        const int State = Judge(Block);
+        const int State = pReading->Judge(Block);
 
-        if (State < 0)
-            return -1;
-        if (State == SIVO_NAND_BLOCK_GOOD) {
-            *pStart = Block;
-            break;
-        }
+        if (State > SIVO_NAND_BLOCK_GOOD)
+            continue;
+        if (Each(Block, pArg) < 0)
+            return BBT_FORETELL_UNKNOWN;
+        if (State == SIVO_NAND_BLOCK_GOOD)
+            return 0;
     }
-    return 0;
+    return Each(0U, pArg);
 }
 
+/* A block where a search may stop and load the copy; negative: cannot be told. */
+typedef int (*BBT_STOP_f)(UINT32 Block, void *pArg);
+
 /*
- * The search for a copy by its pattern: down from the highest block that
- * the bring-up's judgement leaves good, through the window, the first good
- * block whose page 0 spare holds the pattern. Only a block that matches is
- * judged: a bad one holds no copy to adopt. A block whose markers cannot be
- * read is bad and a spare that cannot be read is passed over. A spare a few
- * bits off the pattern is passed over too, but the flash then reads
- * otherwise than its cells may hold, which the end of the run looks into.
+ * The search for a copy by its pattern, down the window from Start. Only a
+ * block whose spare matches is judged: a bad one holds no copy to adopt.
+ * The search stops for sure at the first good block whose spare holds the
+ * pattern exactly (*pFound; SIVO_NAND_BBT_NO_BLOCK when it runs off the
+ * window). A block where the reading leaves the stop open (a spare near the
+ * pattern, a block it may judge either way) gets a Stop, and the search goes
+ * on for the other outcome; the sure stop gets one too. Negative where a
+ * read leaves the search open.
  */
-static UINT32 BbtFindCopy(SIVO_NAND_BBT_DESC_s *pDesc)
+static int BbtWalkWindow(const SIVO_NAND_BBT_DESC_s *pDesc, UINT32 Start, const BBT_READING_s *pReading,
+                         BBT_STOP_f Stop, void *pArg, UINT32 *pFound)
 {
-    UINT32 Start;
-
-    if (BbtGeometry()->SpareSize > BBT_MAX_SPARE_SIZE)
-        SivoUtility_FatalStop();
-
-    /* The bring-up's judgement always gives a state: a block it cannot read is bad. */
-    (void)BbtSearchStart(SivoNonOS_NandBbtIsBadBlock, &Start);
-
+    *pFound = SIVO_NAND_BBT_NO_BLOCK;
     for (UINT32 i = 0; i < pDesc->MaxSearchBlks && i <= Start; i++) {
         const UINT32 Block = Start - i;
 
         /* SpareBuf: no table write runs during a search. */
         if (SivoNonOS_NandRead(Block, 0U, 1U, NULL, SpareBuf, SIVO_NAND_AREA_SPARE_RAW) < 0) {
+            if (pReading->SpareUnreadOpen)
+                return BBT_FORETELL_UNKNOWN;
             SivoNonOS_UartPrintf("Read spare failed <block %d, page 0>, try next block.", Block);
             continue;
         }
         const UINT32 Distance = BbtPatternDistance(SpareBuf, pDesc);
-        if (Distance != 0U) {
-            if (Distance <= BBT_PATTERN_NEAR_BITS)
-                NandNoteFault();
+        if (Distance > pReading->NearBits)
             continue;
+
+        const int State = pReading->Judge(Block);
+        if (State > SIVO_NAND_BLOCK_GOOD)
+            continue;
+        if (Stop != NULL && Stop(Block, pArg) < 0)
+            return BBT_FORETELL_UNKNOWN;
+        if (Distance == 0U && State == SIVO_NAND_BLOCK_GOOD) {
+            *pFound = Block;
+            return 0;
         }
-        if (SivoNonOS_NandBbtIsBadBlock(Block) == SIVO_NAND_BLOCK_GOOD)
-            return Block;
     }
-    return SIVO_NAND_BBT_NO_BLOCK;
+    return 0;
+}
+
+static int BbtTakeStart(UINT32 Start, void *pArg)
+{
+    *(UINT32 *)pArg = Start;
+    return 0;
+}
+
+/* The bring-up's search: its judgement always tells, so it has one start and one stop. */
+static UINT32 BbtFindCopy(SIVO_NAND_BBT_DESC_s *pDesc)
+{
+    UINT32 Start = 0U;
+    UINT32 Found;
+
+    if (BbtGeometry()->SpareSize > BBT_MAX_SPARE_SIZE)
+        SivoUtility_FatalStop();
+    (void)BbtSearchStarts(&BbtBringUpReading, BbtTakeStart, &Start);
+    (void)BbtWalkWindow(pDesc, Start, &BbtBringUpReading, NULL, NULL, &Found);
+    return Found;
 }
 
 int NandBbtSearch(SIVO_NAND_BBT_DESC_s *pMainDesc)
@@ -434,6 +512,10 @@ int NandBbtWrite(SIVO_NAND_BBT_DESC_s *pMainDesc, SIVO_NAND_BBT_DESC_s *pMirrDes
     }
 
     Rc = SivoNonOS_NandErase(Block);
+    if (Rc == NAND_ERR_FACTORY_BAD) {
+        SivoNonOS_NandOutputBadBlock(Block, SIVO_NAND_BLOCK_INITIAL_BAD);
+        return BbtWriteFailed(Block, -1);
+    }
     if (Rc < 0) {
         SivoNonOS_UartPrintf("Erase failed. <block %d>.", Block);
         return BbtWriteFailed(Block, Rc);
@@ -563,100 +645,77 @@ static int BbtCopyCurrent(UINT32 Copy)
 
 /* ---- what the next bring-up loads ---- */
 
+/* The foretelling under way: whom to tell, and the copy being searched for. */
+typedef struct _BBT_FORETELL_s_ {
+    NAND_BBT_VISIT_f    Visit;
+    void                *pArg;
+    UINT32              Copy;
+    int                 MayHandOver;    /* the search may end without a copy that loads */
+} BBT_FORETELL_s;
+
 /*
  * The next bring-up stops its search at Block and loads its page. That
  * page, read here through the ECC, is what it loads. A read that fails
  * leaves two outcomes: a bring-up that reads the cells may decode the page,
- * one that sees this run's faults hands over to the next copy (*pMayHandOver).
- * Without the read only this run's current copy is known.
+ * one that sees this run's faults hands over to the next copy. Without the
+ * read only this run's current copy is known.
  */
-static int BbtForetellLoad(UINT32 Copy, UINT32 Block, NAND_BBT_VISIT_f Visit, void *pArg, int *pMayHandOver)
+static int BbtForetellLoad(UINT32 Block, void *pArg)
 {
+    BBT_FORETELL_s * const pTell = (BBT_FORETELL_s *)pArg;
     const UINT32 Bytes = BbtBytes(BbtGeometry());
 
     /* CheckBuf: no table write runs once the run's writes are done. */
     if (NandReadUnmarked(Block, 0U, 1U, CheckBuf, NULL, SIVO_NAND_AREA_MAIN_ECC) < 0) {
-        if (Block != BbtDesc(Copy)->Block || !BbtCopyCurrent(Copy))
+        if (Block != BbtDesc(pTell->Copy)->Block || !BbtCopyCurrent(pTell->Copy))
             return BBT_FORETELL_UNKNOWN;
-        *pMayHandOver = 1;
-        Visit(g_Bbt, pArg);
+        pTell->MayHandOver = 1;
+        pTell->Visit(g_Bbt, pTell->pArg);
         return 0;
     }
     for (UINT32 i = 0; i < Bytes; i++)
         CheckBuf[i] = (UINT8)~CheckBuf[i];
-    Visit(CheckBuf, pArg);
+    pTell->Visit(CheckBuf, pTell->pArg);
     return 0;
 }
 
 /*
- * The next bring-up's search for one copy from Start, with what it loads
- * where it stops. Its judgement is each block's markers (no table is loaded
- * yet). A spare that reads as the pattern stops the search. One a few bits off
- * (BBT_PATTERN_NEAR_BITS) may hold the pattern on the cells: a bring-up
- * that reads them stops there, one that sees this run's faults goes on, so
- * both are foretold, block by block, in every mix. A search that may end
- * without a copy that loads hands over (*pMayHandOver). A marker or spare
- * read that fails leaves the search open.
+ * The next bring-up's searches from one start: the main copy, the mirror
+ * where the main copy's search may end without a copy that loads, and the
+ * blocks' markers where the mirror's may too.
  */
-static int BbtForetellCopy(UINT32 Copy, UINT32 Start, NAND_BBT_VISIT_f Visit, void *pArg, int *pMayHandOver)
+static int BbtForetellFrom(UINT32 Start, void *pArg)
 {
-    SIVO_NAND_BBT_DESC_s * const pDesc = BbtDesc(Copy);
+    BBT_FORETELL_s * const pTell = (BBT_FORETELL_s *)pArg;
 
-    for (UINT32 i = 0; i < pDesc->MaxSearchBlks && i <= Start; i++) {
-        const UINT32 Block = Start - i;
+    for (UINT32 Copy = 0; Copy < BBT_COPIES; Copy++) {
+        UINT32 Found;
 
-        if (SivoNonOS_NandRead(Block, 0U, 1U, NULL, SpareBuf, SIVO_NAND_AREA_SPARE_RAW) < 0)
+        pTell->Copy = Copy;
+        pTell->MayHandOver = 0;
+        if (BbtWalkWindow(BbtDesc(Copy), Start, &BbtForetoldReading, BbtForetellLoad, pTell, &Found) < 0)
             return BBT_FORETELL_UNKNOWN;
-        const UINT32 Distance = BbtPatternDistance(SpareBuf, pDesc);
-        if (Distance > BBT_PATTERN_NEAR_BITS)
-            continue;
-
-        const int State = BbtReadMarkers(Block);
-        if (State < 0)
-            return BBT_FORETELL_UNKNOWN;
-        if (State != SIVO_NAND_BLOCK_GOOD)
-            continue;
-        if (BbtForetellLoad(Copy, Block, Visit, pArg, pMayHandOver) < 0)
-            return BBT_FORETELL_UNKNOWN;
-        if (Distance == 0U)
+        if (Found != SIVO_NAND_BBT_NO_BLOCK && !pTell->MayHandOver)
             return 0;
     }
-    *pMayHandOver = 1;
+    pTell->Visit(NULL, pTell->pArg);
     return 0;
 }
 
 /*
  * The next bring-up loads the first main copy its search finds, the mirror
  * when it finds none or the main copy does not load, and else builds the
- * table from every block's markers. A run in which no page operation failed
- * and no pattern read a few bits off left the flash reading as it did at
- * bring-up, with the main copy holding the table in RAM: that is what the
- * next bring-up loads, and nothing is read to tell.
+ * table from every block's markers. Every table it may load is visited,
+ * under every reading of the flash and every mix of them.
  */
 int NandBbtForetell(NAND_BBT_VISIT_f Visit, void *pArg)
 {
-    UINT32 Start;
+    BBT_FORETELL_s Tell = {Visit, pArg, BBT_COPY_MAIN, 0};
 
     if (BBT_EXIST < 0 || BbtWriting)
         return BBT_FORETELL_UNKNOWN;
-    if (!NandFaultsSeen() && BbtCopyCurrent(BBT_COPY_MAIN)) {
-        Visit(g_Bbt, pArg);
-        return 0;
-    }
-
     /* Both copies' searches start at the same block. */
-    if (BbtSearchStart(BbtReadMarkers, &Start) < 0)
-        return BBT_FORETELL_UNKNOWN;
-    for (UINT32 Copy = 0; Copy < BBT_COPIES; Copy++) {
-        int MayHandOver = 0;
-
-        if (BbtForetellCopy(Copy, Start, Visit, pArg, &MayHandOver) < 0)
-            return BBT_FORETELL_UNKNOWN;
-        if (!MayHandOver)
-            return 0;
-    }
-    Visit(NULL, pArg);
-    return 0;
+    return BbtSearchStarts(&BbtForetoldReading, BbtForetellFrom, &Tell);
 }
 
 int SivoNonOS_NandBbtUpdate(UINT32 BadBlock, UINT32 GoodBlock, UINT32 Type)

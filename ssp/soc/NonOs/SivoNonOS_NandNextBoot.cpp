@@ -11,10 +11,10 @@
  * share and the block it ended in. A later write into the same range (the
  * partition table is rewritten with every image) replaces the record. Once
  * every write of the run is done (a later table write can leave a stale or
- * damaged copy in front of the current one), each record is judged under
- * every table the next start-up may load (NandBbtForetell). A block the
- * walk reaches that the table holds good and that took no share is read
- * for its markers; nothing else is read.
+ * damaged copy in front of the current one), the writes asked about are
+ * judged in one go under every table the next start-up may load
+ * (NandBbtForetell). A block the walk reaches that the table holds good and
+ * that took no share is read for its markers; nothing else is read.
  */
 #include <string.h>
 
@@ -24,7 +24,7 @@
 #include "SivoNonOS_NandMgrInt.h"
 
 #define NAND_WRITES_MAX         16U     /* ten partitions, the device tree and the partition table fit */
-#define NAND_SHARE_MAX_BLOCKS   (SIVO_NAND_BBT_SIZE * 4U)       /* the most blocks the table holds */
+#define NAND_WRITE_MAX_BLOCKS   (SIVO_NAND_BBT_SIZE * 4U)       /* the most blocks the table holds */
 
 extern "C" {
 
@@ -33,31 +33,18 @@ typedef struct _NAND_WRITE_s_ {
     UINT32  LastBlk;        /* the block the write ended in */
     UINT8   Used;
     UINT8   Complete;       /* the write ended in LastBlk */
-    UINT8   Misplaced;      /* a table the next start-up may load misplaces it */
+    /* One bit a block from StartBlk: it took a share of the write. */
+    UINT32  Shares[NAND_WRITE_MAX_BLOCKS / 32U];
 } NAND_WRITE_s;
 
 static NAND_WRITE_s NandWrites[NAND_WRITES_MAX];
 
-/* One bit a block: it took a share of the last write into its range. */
-static UINT32 NandShares[NAND_SHARE_MAX_BLOCKS / 32U];
-
-/* The judgement could not tell what the next start-up loads. */
-static UINT8 NandJudgeUnknown;
-
-static void NandShareSet(UINT32 Block, int Taken)
-{
-    if (Block >= NAND_SHARE_MAX_BLOCKS)
-        SivoUtility_FatalStop();
-    if (Taken)
-        NandShares[Block / 32U] |= 1U << (Block % 32U);
-    else
-        NandShares[Block / 32U] &= ~(1U << (Block % 32U));
-}
-
-static int NandShareOf(UINT32 Block)
-{
-    return (NandShares[Block / 32U] >> (Block % 32U)) & 1U;
-}
+/* The judgement under way: the writes asked about and their verdicts so far. */
+typedef struct _NAND_JUDGE_s_ {
+    const UINT32    *pStartBlk;
+    int             *pVerdict;
+    UINT32          Count;
+} NAND_JUDGE_s;
 
 static NAND_WRITE_s *NandWriteAt(UINT32 StartBlk)
 {
@@ -68,10 +55,27 @@ static NAND_WRITE_s *NandWriteAt(UINT32 StartBlk)
     return NULL;
 }
 
+static NAND_WRITE_s *NandWriteOf(UINT32 StartBlk)
+{
+    NAND_WRITE_s * const pWrite = NandWriteAt(StartBlk);
+
+    if (pWrite == NULL)
+        SivoUtility_FatalStop();
+    return pWrite;
+}
+
+static int NandShareOf(const NAND_WRITE_s *pWrite, UINT32 Block)
+{
+    const UINT32 Bit = Block - pWrite->StartBlk;
+
+    return (pWrite->Shares[Bit / 32U] >> (Bit % 32U)) & 1U;
+}
+
 void NandSharesBegin(UINT32 StartBlk, UINT32 NumBlks)
 {
     NAND_WRITE_s *pWrite = NandWriteAt(StartBlk);
 
+    (void)NumBlks;
     for (UINT32 i = 0; pWrite == NULL && i < NAND_WRITES_MAX; i++) {
         if (!NandWrites[i].Used)
             pWrite = &NandWrites[i];
@@ -83,91 +87,94 @@ void NandSharesBegin(UINT32 StartBlk, UINT32 NumBlks)
     pWrite->StartBlk = StartBlk;
     pWrite->LastBlk = StartBlk;
     pWrite->Complete = 0U;
-    pWrite->Misplaced = 0U;
-    for (UINT32 Block = StartBlk; Block - StartBlk < NumBlks && Block < NAND_SHARE_MAX_BLOCKS; Block++)
-        NandShareSet(Block, 0);
+    memset(pWrite->Shares, 0, sizeof(pWrite->Shares));
 }
 
-void NandShareTaken(UINT32 Block)
+void NandShareTaken(UINT32 StartBlk, UINT32 Block)
 {
-    NandShareSet(Block, 1);
+    NAND_WRITE_s * const pWrite = NandWriteOf(StartBlk);
+    const UINT32 Bit = Block - StartBlk;
+
+    if (Block < StartBlk || Bit >= NAND_WRITE_MAX_BLOCKS)
+        SivoUtility_FatalStop();
+    pWrite->Shares[Bit / 32U] |= 1U << (Bit % 32U);
 }
 
 void NandSharesComplete(UINT32 StartBlk, UINT32 LastBlk)
 {
-    NAND_WRITE_s * const pWrite = NandWriteAt(StartBlk);
+    NAND_WRITE_s * const pWrite = NandWriteOf(StartBlk);
 
-    if (pWrite == NULL)
-        SivoUtility_FatalStop();
     pWrite->LastBlk = LastBlk;
     pWrite->Complete = 1U;
 }
 
 /*
- * Whether a reader misses the write: it skips a block that took a share, or
- * takes one that did not. pTable is the table the start-up loaded, NULL
- * where it goes by the markers alone (a block that took a share was erased
- * and written here, so its markers are clear). A marker read that fails
- * counts as a miss: it cannot be told.
+ * What a reader makes of the write: SIVO_NAND_WRITE_MISPLACED where it
+ * skips a block that took a share or takes one that did not. pTable is the
+ * table the start-up loaded, NULL where it goes by the markers alone (a
+ * block that took a share was erased and written here, so its markers are
+ * clear). A block whose markers cannot be read leaves it untold.
  */
-static int NandWriteMissed(const NAND_WRITE_s *pWrite, const UINT8 *pTable)
+static int NandReaderFinds(const NAND_WRITE_s *pWrite, const UINT8 *pTable)
 {
     for (UINT32 Block = pWrite->StartBlk; Block <= pWrite->LastBlk; Block++) {
         const int TableBad = pTable != NULL && NandBbtFieldOf(pTable, Block) != NAND_BBT_FIELD_GOOD;
 
-        if (NandShareOf(Block)) {
+        if (NandShareOf(pWrite, Block)) {
             if (TableBad)
-                return 1;
-        } else if (!TableBad && !NandBbtMarkedOnFlash(Block)) {
-            return 1;
+                return SIVO_NAND_WRITE_MISPLACED;
+            continue;
         }
+        if (TableBad)
+            continue;
+        const int Markers = NandBbtMarkersOf(Block);
+        if (Markers < 0)
+            return SIVO_NAND_WRITE_UNTOLD;
+        if (Markers == SIVO_NAND_BLOCK_GOOD)
+            return SIVO_NAND_WRITE_MISPLACED;
     }
-    return 0;
+    return SIVO_NAND_WRITE_FOUND;
 }
 
+/* One table the next start-up may load: a verdict only ever worsens, found to untold to misplaced. */
 static void NandJudgeUnder(const UINT8 *pTable, void *pArg)
 {
-    (void)pArg;
-    for (UINT32 i = 0; i < NAND_WRITES_MAX; i++) {
-        NAND_WRITE_s * const pWrite = &NandWrites[i];
+    const NAND_JUDGE_s * const pJudge = (const NAND_JUDGE_s *)pArg;
 
-        if (pWrite->Used && pWrite->Complete && !pWrite->Misplaced && NandWriteMissed(pWrite, pTable))
-            pWrite->Misplaced = 1U;
+    for (UINT32 i = 0; i < pJudge->Count; i++) {
+        int * const pVerdict = &pJudge->pVerdict[i];
+
+        if (*pVerdict == SIVO_NAND_WRITE_FOUND || *pVerdict == SIVO_NAND_WRITE_UNTOLD) {
+            const int Now = NandReaderFinds(NandWriteAt(pJudge->pStartBlk[i]), pTable);
+
+            if (Now != SIVO_NAND_WRITE_FOUND)
+                *pVerdict = Now;
+        }
     }
 }
 
-int SivoNonOS_NandJudgeWrites(void)
+void SivoNonOS_NandJudgeWrites(const UINT32 *pStartBlk, int *pVerdict, UINT32 Count)
 {
-    int Complete = 0;
+    NAND_JUDGE_s Judge = {pStartBlk, pVerdict, Count};
+    int Written = 0;
 
-    for (UINT32 i = 0; i < NAND_WRITES_MAX; i++) {
-        NandWrites[i].Misplaced = 0U;
-        if (NandWrites[i].Used && NandWrites[i].Complete)
-            Complete = 1;
+    for (UINT32 i = 0; i < Count; i++) {
+        const NAND_WRITE_s * const pWrite = NandWriteAt(pStartBlk[i]);
+
+        pVerdict[i] = (pWrite != NULL && pWrite->Complete) ? SIVO_NAND_WRITE_FOUND : SIVO_NAND_WRITE_NONE;
+        if (pVerdict[i] == SIVO_NAND_WRITE_FOUND)
+            Written = 1;
     }
-    NandJudgeUnknown = 0U;
-
     /* Nothing written, nothing to look at. */
-    if (!Complete)
-        return 0;
-    if (NandBbtForetell(NandJudgeUnder, NULL) < 0) {
-        NandJudgeUnknown = 1U;
-        SivoNonOS_UartPrintf("\r\nCan't tell the bad block table the next start-up loads: "
-                             "a table block can't be read");
-        return -1;
+    if (!Written || NandBbtForetell(NandJudgeUnder, &Judge) >= 0)
+        return;
+
+    SivoNonOS_UartPrintf("\r\nCan't tell the bad block table the next start-up loads: "
+                         "a table block can't be read");
+    for (UINT32 i = 0; i < Count; i++) {
+        if (pVerdict[i] != SIVO_NAND_WRITE_NONE)
+            pVerdict[i] = SIVO_NAND_WRITE_UNTOLD;
     }
-    return 0;
-}
-
-int SivoNonOS_NandWriteFound(UINT32 StartBlk)
-{
-    const NAND_WRITE_s * const pWrite = NandWriteAt(StartBlk);
-
-    if (pWrite == NULL || !pWrite->Complete)
-        return SIVO_NAND_WRITE_NONE;
-    if (NandJudgeUnknown || pWrite->Misplaced)
-        return SIVO_NAND_WRITE_MISPLACED;
-    return SIVO_NAND_WRITE_FOUND;
 }
 
 }

@@ -47,20 +47,6 @@ typedef struct _NAND_XFER_s_ {
     UINT32  SpareLen;
 } NAND_XFER_s;
 
-/* A page operation failed in this run: the next start-up may read the flash
- * otherwise than this run did, so the end of the run looks (NandBbtForetell). */
-static UINT8 NandFaultSeen;
-
-void NandNoteFault(void)
-{
-    NandFaultSeen = 1U;
-}
-
-int NandFaultsSeen(void)
-{
-    return NandFaultSeen;
-}
-
 static SIVO_NAND_HOST_s *NandHost(void)
 {
     SIVO_NAND_HOST_s * const pHost = SivoRTSL_NandGetHost();
@@ -193,7 +179,6 @@ int SivoNonOS_NandProgram(UINT32 Block, UINT32 StartPage, UINT32 Pages, UINT8 *p
 
     if (NandDmaFailed()) {
         SivoNonOS_UartPrintf("\r\n%s DMA error", NAND_NAME_PROGRAM);
-        NandNoteFault();
         return NAND_ERR_IO;
     }
 
@@ -201,7 +186,6 @@ int SivoNonOS_NandProgram(UINT32 Block, UINT32 StartPage, UINT32 Pages, UINT8 *p
     UINT8 * const pEccSpare = (Xfer.SpareLen != 0U) ? pSpareBuf : &g_FioBuf[SIVO_FIO_BUF_SPARE_OFFSET];
     if (SivoRTSL_FioParseEccRpt(pDev, pEccSpare, Pages) < 0) {
         SivoNonOS_UartPrintf("\r\n%s ECC error", NAND_NAME_PROGRAM);
-        NandNoteFault();
         NandMarkBlock(Block);
         return NAND_ERR_IO;
     }
@@ -212,7 +196,6 @@ int SivoNonOS_NandProgram(UINT32 Block, UINT32 StartPage, UINT32 Pages, UINT8 *p
         return (int)Status;
 
     SivoNonOS_UartPrintf("\r\n%s failed (block %d)!", NAND_NAME_PROGRAM, Block);
-    NandNoteFault();
     NandMarkBlock(Block);
     return Rc;
 }
@@ -263,14 +246,12 @@ static int NandReadPages(UINT32 Block, UINT32 StartPage, UINT32 Pages, UINT8 *pM
 
     if (NandDmaFailed()) {
         SivoNonOS_UartPrintf("\r\n%s DMA error", NAND_NAME_READ);
-        NandNoteFault();
         return NAND_ERR_IO;
     }
 
     if (Area != SIVO_NAND_AREA_MAIN_RAW && Area != SIVO_NAND_AREA_SPARE_RAW &&
         SivoRTSL_FioParseEccRpt(pDev, pEccSpare, Pages) < 0) {
         SivoNonOS_UartPrintf("\r\n%s ECC error", NAND_NAME_READ);
-        NandNoteFault();
         if (MarkOnEcc)
             NandMarkBlock(Block);
         return NAND_ERR_IO;
@@ -294,12 +275,21 @@ int NandReadUnmarked(UINT32 Block, UINT32 StartPage, UINT32 Pages, UINT8 *pMain,
  * flag it, and leaves the block's mark alone. A clean erase removes a
  * late-developed mark, never a factory one, and lets the marking program the
  * block's markers again.
+ *
+ * A block that carries factory markers is never erased, whatever made a
+ * caller take it for usable (NandBbtMayErase): the erase is refused with
+ * SIVO_NAND_ERASE_FACTORY_BAD, or fails as a failed erase where the
+ * markers cannot be read.
  */
 int SivoNonOS_NandErase(UINT32 Block)
 {
     SIVO_NAND_HOST_s * const pHost = NandHost();
     SIVO_NAND_DEV_s * const pDev = &pHost->Device;
     NAND_XFER_s Xfer;
+
+    const int MayErase = NandBbtMayErase(Block);
+    if (MayErase != NAND_OK)
+        return MayErase;
 
     NandPageAddr(pDev, Block, 0U, &Xfer);
     SivoRTSL_NandErase(pDev, Xfer.AddrHi, Xfer.Addr);
@@ -312,7 +302,6 @@ int SivoNonOS_NandErase(UINT32 Block)
         NandMarkBlock(Block);
     }
     if (NandStatusParse(Status) != NAND_OK) {
-        NandNoteFault();
         SivoNonOS_NandReset();
         return (int)(Status | NAND_STATUS_CTRL_FAILED);
     }

@@ -1,8 +1,9 @@
 /*
  * The image writer: a byte image written into a range of blocks, every page
- * read back and compared. Factory-bad blocks are skipped; every other block
- * is erased just before it is written, so a block that once failed is tried
- * again. A block that fails is marked and its share of the image starts again
+ * read back and compared. Factory-bad blocks are skipped, also one that the
+ * table held otherwise until its erase found its factory markers; every
+ * other block is erased just before it is written, so a block that once
+ * failed is tried again. A block that fails is marked and its share of the image starts again
  * from page 0 of the next usable block. Once the image is complete the rest
  * of the range is erased. Progress is reported after every completed block.
  *
@@ -117,6 +118,12 @@ int SivoNonOS_NandProgBlock(UINT8 *pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32
         }
 
         RetVal = SivoNonOS_NandErase(Block);
+        if (RetVal == NAND_ERR_FACTORY_BAD) {
+            /* The table held it otherwise, but its factory markers say bad. */
+            SivoNonOS_NandOutputBadBlock(Block, SIVO_NAND_BLOCK_INITIAL_BAD);
+            RetVal = 0;
+            continue;
+        }
         if (RetVal < 0) {
             SivoNonOS_UartPrintf("\r\nerase failed. <block %d>", Block);
             ProgMark(Block);
@@ -137,7 +144,7 @@ int SivoNonOS_NandProgBlock(UINT8 *pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32
 
         Offset = Pos;
         RetVal = 0;
-        NandShareTaken(Block);
+        NandShareTaken(StartBlk, Block);
         if (Rc > 0) {
             FirmOK = 1;
             NandSharesComplete(StartBlk, Block);

@@ -52,6 +52,9 @@ SIVO_STATIC_ASSERT(sizeof(SIVO_NAND_NFTL_PART_s) == 100, "media layout is 25 wor
 
 SIVO_EXTERN_C_BEGIN
 
+/* An erase refused: the block carries factory markers (it is never erased). */
+#define SIVO_NAND_ERASE_FACTORY_BAD     (-7)
+
 /* Page access and marking. */
 int SivoNonOS_NandProgram(UINT32 Block, UINT32 StartPage, UINT32 Pages, UINT8 *pMain, UINT8 *pSpare,
                           UINT32 Area);
@@ -89,16 +92,16 @@ int SivoNonOS_NandProgBlock(UINT8 *pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32
 
 /*
  * What a reader at the next start-up finds of the writes of this run, judged
- * once every write is done: SivoNonOS_NandJudgeWrites looks (negative when
- * it cannot tell what that start-up loads), then SivoNonOS_NandWriteFound
- * gives the verdict on the last complete write that began at StartBlk.
+ * once every write is done, in one judgement for the writes that began at
+ * pStartBlk[0..Count-1] (the last complete write at each): pVerdict[i] gets
+ * one of these.
  */
 #define SIVO_NAND_WRITE_FOUND           1
 #define SIVO_NAND_WRITE_MISPLACED       0
 #define SIVO_NAND_WRITE_NONE            (-1)    /* no complete write began there */
+#define SIVO_NAND_WRITE_UNTOLD          (-2)    /* a read the judgement needs fails */
 
-int SivoNonOS_NandJudgeWrites(void);
-int SivoNonOS_NandWriteFound(UINT32 StartBlk);
+void SivoNonOS_NandJudgeWrites(const UINT32 *pStartBlk, int *pVerdict, UINT32 Count);
 
 /* Bring-up and layout. */
 extern SIVO_NAND_FW_PART_s SivoNAND_FwPartInfo;

@@ -6,12 +6,14 @@
 #define SIVO_NONOS_NAND_MGR_INT_H
 
 #include "SivoTypes.h"
+#include "SivoNandMgr.h"
 
 /* Page-operation results. */
 #define NAND_OK                 0
 #define NAND_ERR_IO             (-1)    /* uncorrectable ECC, DMA error, block not marked */
 #define NAND_ERR_PROGRAM        (-3)    /* the device reports a failed program */
 #define NAND_ERR_NOT_READY      (-6)    /* not ready or write-protected */
+#define NAND_ERR_FACTORY_BAD    SIVO_NAND_ERASE_FACTORY_BAD     /* erase refused */
 
 /* Fields of the in-RAM table (two bits a block). */
 #define NAND_BBT_FIELD_GOOD     0U
@@ -40,14 +42,16 @@ int NandBbtForetell(NAND_BBT_VISIT_f Visit, void *pArg);
 /* The state a table (from NandBbtForetell) holds for Block: 0 good. */
 UINT32 NandBbtFieldOf(const UINT8 *pTable, UINT32 Block);
 
-/* Whether Block's own markers, read raw, record it as bad; 0 also when
- * they cannot be read. */
-int NandBbtMarkedOnFlash(UINT32 Block);
+/* What Block's own markers, read raw, record: a block state, or negative
+ * when they cannot be read. */
+int NandBbtMarkersOf(UINT32 Block);
 
-/* A page operation failed in this run (set by the page layer, and by a
- * table search that reads a pattern a few bits off). */
-void NandNoteFault(void);
-int NandFaultsSeen(void);
+/* Whether Block may be erased (NAND_OK). A block the table holds late-bad
+ * may be a factory-bad one that a loaded copy misstates: its markers are
+ * read first. A factory mark makes the table hold it initial-bad again
+ * (NAND_ERR_FACTORY_BAD); markers that cannot be read leave it unerased and
+ * marked, as a block whose erase failed (NAND_ERR_IO). */
+int NandBbtMayErase(UINT32 Block);
 
 /* A read as SivoNonOS_NandRead, except that an uncorrectable one does not
  * mark the block: for looking at the flash once the run's writes are done. */
@@ -57,7 +61,7 @@ int NandReadUnmarked(UINT32 Block, UINT32 StartPage, UINT32 Pages, UINT8 *pMain,
  * judgement at the end of the run: a write into the range from StartBlk
  * begins, a block takes a share, the write ends complete in its last block. */
 void NandSharesBegin(UINT32 StartBlk, UINT32 NumBlks);
-void NandShareTaken(UINT32 Block);
+void NandShareTaken(UINT32 StartBlk, UINT32 Block);
 void NandSharesComplete(UINT32 StartBlk, UINT32 LastBlk);
 
 /* Forgets that Block's marker program failed: after a clean erase (which
