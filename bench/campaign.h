@@ -65,6 +65,10 @@ struct Scenario {
   // not, which this run's chip no longer fails.
   std::vector<PageFault> previousFailProgram;
   std::vector<uint32_t> previousFailErase;
+  // Programs of the earlier run that stored another codeword: a table
+  // copy's page 0 with one block's field off, which stays if the copy's
+  // marker program failed too.
+  std::vector<Alter> previousAlters;
   std::vector<ImagePlan> images;
   uint64_t garbageSeed = 0;         // Start::kGarbage
   std::vector<uint32_t> factoryBad;
