@@ -78,7 +78,15 @@ struct Scenario {
   std::vector<Alter> alters;
 };
 
-Scenario generate(uint64_t seed);
+// Draws that joined the generator after seeds were fixed in tests: a seed
+// drawn without one comes out as it did before the draw joined (each draw
+// has a random stream of its own and comes after the others).
+struct Draws {
+  // The earlier run's table copy stores a factory-bad block's field late.
+  bool earlierCopyMisstatesFactoryBad = true;
+};
+
+Scenario generate(uint64_t seed, const Draws& draws = {});
 std::string describe(const Scenario& s);
 
 enum class Kind {
