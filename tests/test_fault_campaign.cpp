@@ -128,6 +128,18 @@ const SeedCase kSeeds[] = {
      "cannot tell the table the next bring-up loads, fails every image written, and holds the partition "
      "table to no block",
      kBeforeMisstatedCopies},
+    // Fail until the writer and the hibernation erase read the markers of a
+    // block the loaded table holds late before erasing it.
+    {"EarlierCopyHoldsFactoryBadBlockLateInTheImage", 1700604,
+     "the earlier run's main copy in block 4095 stores factory-bad block 4 late (byte 1 altered) and its "
+     "marker program fails, so this run loads it first: block 4 must still be skipped as initial bad, not "
+     "erased and given the bootloader's second share"},
+    {"EarlierCopyHoldsFactoryBadBlockLatePastTheImage", 1700035,
+     "the same with factory-bad block 228 (byte 57), past the system software's last share: the writer's "
+     "erase of the rest of the range must pass it by"},
+    {"EarlierCopyHoldsFactoryBadHibernationBlockLate", 1800877,
+     "the same with factory-bad block 1360 (byte 340) in the hibernation partition: the hibernation erase "
+     "after the kernel must pass it by"},
     {"DrawnAtRandomA", 991329727050, "a seed drawn at random, no corner in mind"},
     {"DrawnAtRandomB", 800058263573, "a seed drawn at random, no corner in mind"},
     {"DrawnAtRandomC", 135127512822, "a seed drawn at random, no corner in mind"},
@@ -290,6 +302,12 @@ void recordLate(std::vector<uint8_t>& page0, uint32_t block) {
   page0[block / 4] &= static_cast<uint8_t>(~(1u << (2 * (block % 4))));
 }
 
+// The same with the block recorded as the field says: 3 good, 1 late (stored inverted).
+void recordField(std::vector<uint8_t>& page0, uint32_t block, uint8_t field) {
+  const unsigned shift = 2 * (block % 4);
+  page0[block / 4] = static_cast<uint8_t>((page0[block / 4] & ~(3u << shift)) | (field << shift));
+}
+
 struct Spoil {
   const char* name;
   std::function<void(board::Board&)> spoil;
@@ -316,6 +334,22 @@ const Spoil kSpoils[] = {
      campaign::Kind::kLostFactoryMark},
     {"FactoryBadBlockErased", [](board::Board& b) { b.nandChip().erase(kFactoryBad); },
      campaign::Kind::kViolation},
+    // A later run that loads this copy would erase the factory-bad block.
+    {"TableCopyHoldsFactoryBadBlockGood",
+     [](board::Board& b) {
+       auto page = cells(b, kMainCopy, 0);
+       recordField(page, kFactoryBad, 3);
+       rewrite(b, kMainCopy, {page});
+     },
+     campaign::Kind::kLostFactoryMark},
+    // Late where no copy stored its field one bit off: nothing explains it.
+    {"TableCopyHoldsFactoryBadBlockLateUnexplained",
+     [](board::Board& b) {
+       auto page = cells(b, kMainCopy, 0);
+       recordField(page, kFactoryBad, 1);
+       rewrite(b, kMainCopy, {page});
+     },
+     campaign::Kind::kLostFactoryMark},
     {"TableCopyMarksAGoodBlock",
      [](board::Board& b) {
        auto page = cells(b, kMainCopy, 0);
