@@ -29,9 +29,9 @@ constexpr unsigned kEarlierFaultsStaleCopyPercent = 35;
 // block's marker program failing.
 constexpr unsigned kTableCopyAlteredPercent = 7;
 // Used chips in a hundred whose earlier run left a table copy that holds a
-// factory-bad block late-bad, without markers on the copy's block; of those,
-// how many in a hundred take a block this run's erases reach when one of
-// the drawn factory-bad blocks is not such a block.
+// factory-bad block late-bad, without markers on the copy's block; and, when
+// no drawn factory-bad block is one this run's erases reach, how many in a
+// hundred make such a block factory-bad rather than take another drawn one.
 constexpr unsigned kEarlierCopyMisstatesFactoryBadPercent = 20;
 constexpr unsigned kMisstatedBlockReachedPercent = 85;
 
