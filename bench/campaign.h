@@ -65,6 +65,10 @@ struct Scenario {
   // not, which this run's chip no longer fails.
   std::vector<PageFault> previousFailProgram;
   std::vector<uint32_t> previousFailErase;
+  // Programs of the earlier run that stored another codeword: a table
+  // copy's page 0 with one block's field off, which stays if the copy's
+  // marker program failed too.
+  std::vector<Alter> previousAlters;
   std::vector<ImagePlan> images;
   uint64_t garbageSeed = 0;         // Start::kGarbage
   std::vector<uint32_t> factoryBad;
@@ -74,7 +78,15 @@ struct Scenario {
   std::vector<Alter> alters;
 };
 
-Scenario generate(uint64_t seed);
+// Draws that joined the generator after seeds were fixed in tests: a seed
+// drawn without one comes out as it did before the draw joined (each draw
+// has a random stream of its own and comes after the others).
+struct Draws {
+  // The earlier run's table copy stores a factory-bad block's field late.
+  bool earlierCopyMisstatesFactoryBad = true;
+};
+
+Scenario generate(uint64_t seed, const Draws& draws = {});
 std::string describe(const Scenario& s);
 
 enum class Kind {

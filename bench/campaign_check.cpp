@@ -110,8 +110,9 @@ class Checker {
  public:
   // start_marks: each block's state by its markers before the run.
   Checker(const Scenario& s, Board& b, const std::vector<Placed>& placed, std::vector<int> start_marks,
-          Outcome* out)
-      : s_(s), b_(b), chip_(b.nandChip()), placed_(placed), startMarks_(std::move(start_marks)), out_(out) {
+          const EarlierRun& earlier, Outcome* out)
+      : s_(s), b_(b), chip_(b.nandChip()), placed_(placed), startMarks_(std::move(start_marks)), earlier_(earlier),
+        out_(out) {
     for (const PageFault& f : s.failProgram) faulty_.insert(f.block);
     for (const Alter& a : s.alters) faulty_.insert(a.block);
     for (uint32_t blk : s.failErase) faulty_.insert(blk);
@@ -120,6 +121,7 @@ class Checker {
     for (uint32_t blk : s.factoryBad) faulty_.insert(blk);
     for (const PageFault& f : s.previousFailProgram) earlierFaulty_.insert(f.block);
     for (uint32_t blk : s.previousFailErase) earlierFaulty_.insert(blk);
+    for (const Alter& a : s.previousAlters) earlierFaulty_.insert(a.block);
   }
 
   void check(const board::RunResult& r) {
@@ -260,16 +262,42 @@ class Checker {
   // Programmed and reported a success.
   bool succeeded(int partition) const { return result_.Flag[partition] != 0 && code(partition) == 0; }
 
+  // The board's rules in every run of the chip's history: the earlier run
+  // on a used chip as well as this one.
   void checkViolations() {
-    for (const auto& v : b_.violations()) add(Kind::kViolation, v);
+    addViolations(earlier_.violations, "earlier run: ");
+    addViolations(b_.violations(), "");
+    checkFactoryBadTouched(earlier_.log, "earlier run: ");
+    checkFactoryBadTouched(chip_.log(), "");
+  }
+
+  // One finding for each violation text, with the times the run repeated it
+  // (a block's every page programmed would otherwise fill the report).
+  void addViolations(const std::vector<std::string>& violations, const std::string& run) {
+    std::vector<std::pair<std::string, size_t>> counted;
+    for (const auto& v : violations) {
+      auto it = std::find_if(counted.begin(), counted.end(), [&](const auto& c) { return c.first == v; });
+      if (it == counted.end()) counted.push_back({v, 1});
+      else ++it->second;
+    }
+    for (const auto& [text, times] : counted)
+      add(Kind::kViolation, run + text + (times > 1 ? " (" + std::to_string(times) + " times)" : ""));
+  }
+
+  // A program or erase of a factory-bad block breaks the board's rules; an
+  // erase takes the factory's marker with it, which no later run gets back
+  // (the campaign marks the block again for the next run only to judge it).
+  void checkFactoryBadTouched(const std::vector<board::NandLogEntry>& log, const std::string& run) {
     const std::set<uint32_t> factory(s_.factoryBad.begin(), s_.factoryBad.end());
     std::set<std::pair<int, uint32_t>> seen;
-    for (const auto& e : chip_.log()) {
+    for (const auto& e : log) {
       if ((e.op != board::NandOp::Erase && e.op != board::NandOp::Program) || !factory.count(e.block))
         continue;
       if (!seen.insert({static_cast<int>(e.op), e.block}).second) continue;
-      add(Kind::kViolation, std::string(e.op == board::NandOp::Erase ? "erase" : "program") +
-                                " of factory-bad block " + std::to_string(e.block));
+      const bool erase = e.op == board::NandOp::Erase;
+      const std::string what = std::string(erase ? "erase" : "program") + " of factory-bad block " + std::to_string(e.block);
+      add(Kind::kViolation, run + what);
+      if (erase) add(Kind::kLostFactoryMark, run + what + ": its factory marker is gone");
     }
   }
 
@@ -434,9 +462,13 @@ class Checker {
                                    std::to_string(needed));
   }
 
+  // The judgement's line that fails a written image: the reader would not
+  // find it, or, when the table that reader loads cannot be told, whether it
+  // would cannot be told either.
   static bool notFoundAtEnd(const std::string& console, const std::string& name) {
-    return contains(console, ("\r\n" + name + kNotFoundWhole).c_str()) ||
-           contains(console, ("\r\n" + name + kUntoldWhole).c_str());
+    const bool untold = contains(console, ("\r\n" + name + kUntoldWhole).c_str());
+    if (contains(console, kTableUntold)) return untold;
+    return untold || contains(console, ("\r\n" + name + kNotFoundWhole).c_str());
   }
 
   // A reader of some reading or mix that does not find the image, or its
@@ -646,14 +678,31 @@ class Checker {
     return false;
   }
 
+  // A factory-bad block keeps its marker in the cells, and every table copy
+  // holds it bad: initial, or late where a table copy stored its field one
+  // bit off (a bring-up that loaded that copy took it late, and a run that
+  // erases nothing there has no cause to look at its markers again). A copy
+  // that holds it good would have a later run erase it.
   void checkFactoryMarks(const std::vector<int>* states, bool cells_only) {
     for (uint32_t blk : s_.factoryBad) {
       if (fwtest::markerState(chip_, blk) != 1)
         add(Kind::kLostFactoryMark, "block " + std::to_string(blk) + " lost its factory marker in the cells");
-      if (!cells_only && states && (*states)[blk] != 1)
-        add(Kind::kLostFactoryMark, "a table copy records factory-bad block " + std::to_string(blk) +
-                                        " as state " + std::to_string((*states)[blk]));
+      if (cells_only || !states || (*states)[blk] == 1) continue;
+      if ((*states)[blk] == 2 && misstatedByACopy(blk)) continue;
+      add(Kind::kLostFactoryMark, "a table copy records factory-bad block " + std::to_string(blk) + " as state " +
+                                      std::to_string((*states)[blk]));
     }
+  }
+
+  // A program of a table copy's page 0, in either run, that stored the
+  // block's field one bit off: bit 0 of its byte, the field of a block that
+  // is a multiple of 4, which turns initial into late.
+  bool misstatedByACopy(uint32_t blk) const {
+    if (blk % 4 != 0) return false;
+    for (const auto* alters : {&s_.alters, &s_.previousAlters})
+      for (const Alter& a : *alters)
+        if (a.block >= G::kBlocks - kBbtWindow && a.page == 0 && a.offset == blk / 4) return true;
+    return false;
   }
 
   bool programmedPage0(uint32_t blk) const {
@@ -914,6 +963,7 @@ class Checker {
   NandChip& chip_;
   const std::vector<Placed>& placed_;
   const std::vector<int> startMarks_;
+  const EarlierRun& earlier_;
   Outcome* out_;
   SIVO_FWPROG_RESULT_s result_{};
   std::set<uint32_t> faulty_;
@@ -927,8 +977,8 @@ class Checker {
 }  // namespace
 
 void check(const Scenario& s, Board& b, const std::vector<Placed>& placed, std::vector<int> start_marks,
-           const board::RunResult& r, Outcome* out) {
-  Checker(s, b, placed, std::move(start_marks), out).check(r);
+           const EarlierRun& earlier, const board::RunResult& r, Outcome* out) {
+  Checker(s, b, placed, std::move(start_marks), earlier, out).check(r);
 }
 
 }  // namespace campaign::internal

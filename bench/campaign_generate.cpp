@@ -28,6 +28,12 @@ constexpr unsigned kEarlierFaultsStaleCopyPercent = 35;
 // Seeds in a hundred whose table copy's page 0 stores another table, its
 // block's marker program failing.
 constexpr unsigned kTableCopyAlteredPercent = 7;
+// Used chips in a hundred whose earlier run left a table copy that holds a
+// factory-bad block late-bad, without markers on the copy's block; and, when
+// no drawn factory-bad block is one this run's erases reach, how many in a
+// hundred make such a block factory-bad rather than take another drawn one.
+constexpr unsigned kEarlierCopyMisstatesFactoryBadPercent = 20;
+constexpr unsigned kMisstatedBlockReachedPercent = 85;
 
 uint32_t imageSize(Rng& r, int slot) {
   const std::string name = slotName(slot);
@@ -294,6 +300,66 @@ void addAlteredTableCopy(Rng& r, Scenario& s) {
 }
 
 
+// Blocks whose field is bit 0 of its table byte (multiples of 4), other
+// than block 0, which no table records bad.
+bool fieldAtBitZero(uint32_t blk) { return blk != 0 && blk % 4 == 0; }
+
+// The blocks this run's erases reach: the whole range of each image the
+// writer takes (it erases past the image to the range's end), and the
+// hibernation partition, which a written kernel or system software erases.
+std::vector<uint32_t> erasedByThisRun(const std::vector<ImagePlan>& images) {
+  std::vector<uint32_t> blocks;
+  bool hibernation = false;
+  for (const ImagePlan& img : images) {
+    if (img.damage != Damage::kNone) continue;
+    const int part = slotPartition(img.slot);
+    hibernation = hibernation || part == 4 || part == kKernelPart;
+    for (uint32_t blk = kPartStart[part]; blk < kPartStart[part] + kPartBlocks[part]; ++blk) blocks.push_back(blk);
+  }
+  if (hibernation)
+    for (uint32_t blk = kPartStart[kHibernationPart]; blk < kPartStart[kHibernationPart] + kPartBlocks[kHibernationPart];
+         ++blk)
+      blocks.push_back(blk);
+  return blocks;
+}
+
+// The factory-bad block whose field the earlier run's copy misstates: a
+// drawn one this run's erases reach, else (mostly) a block they reach made
+// factory-bad, else a drawn one anywhere, else any block of the firmware
+// partitions made factory-bad.
+uint32_t misstatedFactoryBadBlock(Rng& r, Scenario& s) {
+  std::vector<uint32_t> reached;
+  for (uint32_t blk : erasedByThisRun(s.images))
+    if (fieldAtBitZero(blk)) reached.push_back(blk);
+  std::vector<uint32_t> drawn, drawn_reached;
+  for (uint32_t blk : s.factoryBad) {
+    if (!fieldAtBitZero(blk)) continue;
+    drawn.push_back(blk);
+    if (std::find(reached.begin(), reached.end(), blk) != reached.end()) drawn_reached.push_back(blk);
+  }
+  const auto any = [&r](const std::vector<uint32_t>& v) { return v[r.below(static_cast<uint32_t>(v.size()))]; };
+  if (!drawn_reached.empty()) return any(drawn_reached);
+  uint32_t blk;
+  if (!reached.empty() && (drawn.empty() || r.chance(kMisstatedBlockReachedPercent))) blk = any(reached);
+  else if (!drawn.empty()) return any(drawn);
+  else blk = 4 * r.range(1, (kFirmwareEnd - 1) / 4);
+  s.factoryBad.insert(std::lower_bound(s.factoryBad.begin(), s.factoryBad.end(), blk), blk);
+  return blk;
+}
+
+// The earlier run's table copy stores a factory-bad block's field one bit
+// off (bit 0 of the byte: factory 3 reads as late 2), as a valid codeword,
+// and its block's marker program fails: the block keeps that copy, pattern
+// and all, without markers, and this run's bring-up finds it first. A
+// writer that trusts it erases the factory-bad block.
+void addEarlierCopyMisstatingFactoryBad(Rng& r, Scenario& s) {
+  const uint32_t blk = misstatedFactoryBadBlock(r, s);
+  // Mostly the main copy's block, which the bring-up searches first.
+  const uint32_t copy = highBlock(r, s.factoryBad, r.chance(70) ? 1 : 2);
+  s.previousAlters.push_back({copy, 0, blk / 4});
+  addOnce(s.previousFailProgram, {copy, 2});
+}
+
 }  // namespace
 
 const char* damageName(Damage d) {
@@ -311,7 +377,7 @@ const char* damageName(Damage d) {
   return "?";
 }
 
-Scenario generate(uint64_t seed) {
+Scenario generate(uint64_t seed, const Draws& draws) {
   Rng r(seed);
   Scenario s;
   s.seed = seed;
@@ -365,6 +431,10 @@ Scenario generate(uint64_t seed) {
   addEarlierRunFaults(earlier_faults, s);
   Rng altered(seed ^ 0x5eed0f0a11ed0006ull);
   if (altered.chance(kTableCopyAlteredPercent)) addAlteredTableCopy(altered, s);
+  Rng misstated(seed ^ 0x5eed0f0a11ed0007ull);
+  if (draws.earlierCopyMisstatesFactoryBad && s.start == Start::kUsed &&
+      misstated.chance(kEarlierCopyMisstatesFactoryBadPercent))
+    addEarlierCopyMisstatingFactoryBad(misstated, s);
   return s;
 }
 
@@ -388,6 +458,9 @@ std::string describe(const Scenario& s) {
     for (uint32_t b : s.previousFailErase) d += ", its fail-erase " + std::to_string(b);
     for (const PageFault& f : s.previousFailProgram)
       d += ", its fail-program " + std::to_string(f.block) + ":" + std::to_string(f.page);
+    for (const Alter& a : s.previousAlters)
+      d += ", its alter-program " + std::to_string(a.block) + ":" + std::to_string(a.page) + ":" +
+           std::to_string(a.offset);
   }
   if (!s.factoryBad.empty()) {
     d += "; factory-bad";

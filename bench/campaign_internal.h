@@ -142,9 +142,9 @@ inline constexpr char kHibernationErase[] = "\r\nerase Linux Hibernation Image .
 // that a reader at the next start-up would not find where it was written.
 inline constexpr char kNotFoundWhole[] = ": a reader at the next start-up would not find it whole";
 inline constexpr char kPtbMisplaced[] = "\r\nPtb misplaced: ";
-// The judgement could not be made: a read of a table block failed.
+// The judgement could not be made: a read of a table block failed. Each
+// image written then fails with its own line.
 inline constexpr char kTableUntold[] = "\r\nCan't tell the bad block table the next start-up loads: ";
-// An image's line where the judgement could not be made.
 inline constexpr char kUntoldWhole[] = ": can't tell whether a reader at the next start-up would find it whole";
 
 bool hibernationDone(const std::string& section);
@@ -155,10 +155,17 @@ bool tableWriteFailed(const std::string& console);
 // ---------------------------------------------------------------------------
 // The checker (campaign_check.cpp).
 
+// What the earlier run on a used chip left besides the flash: the board
+// model's violations and the chip's operations.
+struct EarlierRun {
+  std::vector<std::string> violations;
+  std::vector<board::NandLogEntry> log;
+};
+
 // Judges a finished or stopped run from what the host sees afterwards and
 // adds the findings to *out. start_marks: each block's state by its markers
 // before the run.
 void check(const Scenario& s, Board& b, const std::vector<Placed>& placed, std::vector<int> start_marks,
-           const board::RunResult& r, Outcome* out);
+           const EarlierRun& earlier, const board::RunResult& r, Outcome* out);
 
 }  // namespace campaign::internal

@@ -53,6 +53,7 @@ Outcome run(const Scenario& s, const Options& opt) {
   NandChip& chip = b->nandChip();
 
   if (s.start == Start::kGarbage) writeGarbage(chip, s.garbageSeed);
+  EarlierRun earlier_run;
   if (s.start == Start::kUsed) {
     // The same utility ran on this chip before, with other images.
     auto earlier = newBoard(opt);
@@ -61,7 +62,10 @@ Outcome run(const Scenario& s, const Options& opt) {
     placeAll(*earlier, s.previous);
     for (const PageFault& f : s.previousFailProgram) before.failProgram(f.block, f.page);
     for (uint32_t blk : s.previousFailErase) before.failErase(blk);
+    for (const Alter& a : s.previousAlters) before.alterProgram(a.block, a.page, a.offset);
     earlier->runImage(s.previousBudget ? s.previousBudget : opt.budget);
+    earlier_run.violations = earlier->violations();
+    earlier_run.log = before.log();
     bench::copyFlash(before, chip);
   }
   for (uint32_t blk : s.factoryBad) chip.markFactoryBad(blk);
@@ -79,8 +83,10 @@ Outcome run(const Scenario& s, const Options& opt) {
   if (opt.afterRun) opt.afterRun(*b);
   out.stop = r.describe();
   out.console = b->console();
-  out.violations = b->violations();
-  check(s, *b, placed, std::move(start_marks), r, &out);
+  // Every run of the chip's history is held to the board's rules.
+  for (const std::string& v : earlier_run.violations) out.violations.push_back("earlier run: " + v);
+  out.violations.insert(out.violations.end(), b->violations().begin(), b->violations().end());
+  check(s, *b, placed, std::move(start_marks), earlier_run, r, &out);
   return out;
 }
 

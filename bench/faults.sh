@@ -4,6 +4,8 @@
 # every failing seed with its findings.
 #
 #   bench/faults.sh N [FIRST]
+#
+# FAULTS_JOBS=J runs J processes instead of one per core.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 n="${1:?usage: bench/faults.sh N [FIRST]}"
@@ -14,7 +16,8 @@ source tools/setup.sh
 fwprog_install_packages
 FWPROG_IMAGES_DIR="" fwprog_build >/dev/null
 
-jobs="$(nproc)"
+jobs="${FAULTS_JOBS:-$(nproc)}"
+[[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "FAULTS_JOBS: a number of processes" >&2; exit 64; }
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
 # Contiguous slices, one process per core.

@@ -24,7 +24,12 @@ struct SeedCase {
   const char* name;
   uint64_t seed;
   const char* why;
+  campaign::Draws draws{};  // the draws the corner was found with
 };
+
+// Seeds fixed before the earlier run's table copy could misstate a
+// factory-bad block: that draw fires on them and would take their corner away.
+constexpr campaign::Draws kBeforeMisstatedCopies{.earlierCopyMisstatesFactoryBad = false};
 
 // Seeds whose scenario reaches a corner that once went wrong or is easy to
 // get wrong; the generator's description of each is in the failure message.
@@ -75,14 +80,17 @@ const SeedCase kSeeds[] = {
     {"LeftoverBlockRecordedNowhere", 202,
      "block 8, past the one-block SD update, fails its erase and its marker program while both table "
      "copies fail their writes: recorded nowhere on flash, but no share of the image, so the SD update "
-     "succeeds"},
+     "succeeds",
+     kBeforeMisstatedCopies},
     {"StaleMainCopyBehindCorrectedPatternFlips", 130180,
      "on a used chip block 4095 fails its erase and its marker program, keeping the earlier run's main "
      "copy, and 3 flips cross its pattern: this run's search passes it by, the cells still hold it, and "
-     "block 278, failed without markers, is good in that old table, so the DSP code cannot succeed"},
+     "block 278, failed without markers, is good in that old table, so the DSP code cannot succeed",
+     kBeforeMisstatedCopies},
     {"StaleMainCopyBehindUncorrectablePatternFlips", 137712,
      "the same with 10 flips on the old main copy's page: uncorrectable to this run, yet a next bring-up "
-     "that reads the cells loads it, and the DSP code's block 278 is good there"},
+     "that reads the cells loads it, and the DSP code's block 278 is good there",
+     kBeforeMisstatedCopies},
     {"StaleMainCopyBehindSevenPatternFlips", 256832,
      "the same with 7 flips, one past what the ECC corrects; block 5, the SD update's, fails without markers"},
     {"TableBlockFailedUnmarkedBeforeTheTable", 445763,
@@ -100,7 +108,8 @@ const SeedCase kSeeds[] = {
      "the earlier run failed pages 1 and 2 of block 1, its marking with them, so only its table copies hold "
      "block 1 bad; this run writes the partition table to block 1, while block 4095 fails its erase and "
      "marker program and keeps the earlier main copy: a next bring-up looks for the partition table in "
-     "block 2, which holds none, so the table updates cannot succeed"},
+     "block 2, which holds none, so the table updates cannot succeed",
+     kBeforeMisstatedCopies},
     {"MainCopyStoresAnotherTableWithoutMarkers", 1100750,
      "block 4095's page 0 stores the table with block 24 late-bad (byte 6 altered) and its marker program "
      "fails: the copy goes elsewhere, but 4095 keeps the altered copy with its pattern and no markers, "
@@ -117,7 +126,20 @@ const SeedCase kSeeds[] = {
     {"TableUntoldLeavesTheRecordsUnplaced", 1412342,
      "both copies fail their rewrite and the earlier run's mirror left in 4094 reads uncorrectable: the run "
      "cannot tell the table the next bring-up loads, fails every image written, and holds the partition "
-     "table to no block"},
+     "table to no block",
+     kBeforeMisstatedCopies},
+    // Fail until the writer and the hibernation erase read the markers of a
+    // block the loaded table holds late before erasing it.
+    {"EarlierCopyHoldsFactoryBadBlockLateInTheImage", 1700604,
+     "the earlier run's main copy in block 4095 stores factory-bad block 4 late (byte 1 altered) and its "
+     "marker program fails, so this run loads it first: block 4 must still be skipped as initial bad, not "
+     "erased and given the bootloader's second share"},
+    {"EarlierCopyHoldsFactoryBadBlockLatePastTheImage", 1700035,
+     "the same with factory-bad block 228 (byte 57), past the system software's last share: the writer's "
+     "erase of the rest of the range must pass it by"},
+    {"EarlierCopyHoldsFactoryBadHibernationBlockLate", 1800877,
+     "the same with factory-bad block 1360 (byte 340) in the hibernation partition: the hibernation erase "
+     "after the kernel must pass it by"},
     {"DrawnAtRandomA", 991329727050, "a seed drawn at random, no corner in mind"},
     {"DrawnAtRandomB", 800058263573, "a seed drawn at random, no corner in mind"},
     {"DrawnAtRandomC", 135127512822, "a seed drawn at random, no corner in mind"},
@@ -138,7 +160,7 @@ class CampaignRun : public ::testing::Test {
                                              << (outcome_.violations.empty() ? "" : outcome_.violations[0]);
   }
 
-  void runSeed(uint64_t seed) { runScenario(campaign::generate(seed)); }
+  void runSeed(uint64_t seed, const campaign::Draws& draws = {}) { runScenario(campaign::generate(seed, draws)); }
 
   void runScenario(const campaign::Scenario& s) {
     outcome_ = campaign::run(s, options());
@@ -154,7 +176,7 @@ class FaultCampaign : public CampaignRun, public ::testing::WithParamInterface<S
 
 TEST_P(FaultCampaign, EndsSafely) {
   SCOPED_TRACE(GetParam().why);
-  runSeed(GetParam().seed);
+  runSeed(GetParam().seed, GetParam().draws);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, FaultCampaign, ::testing::ValuesIn(kSeeds),
@@ -280,6 +302,12 @@ void recordLate(std::vector<uint8_t>& page0, uint32_t block) {
   page0[block / 4] &= static_cast<uint8_t>(~(1u << (2 * (block % 4))));
 }
 
+// The same with the block recorded as the field says: 3 good, 1 late (stored inverted).
+void recordField(std::vector<uint8_t>& page0, uint32_t block, uint8_t field) {
+  const unsigned shift = 2 * (block % 4);
+  page0[block / 4] = static_cast<uint8_t>((page0[block / 4] & ~(3u << shift)) | (field << shift));
+}
+
 struct Spoil {
   const char* name;
   std::function<void(board::Board&)> spoil;
@@ -306,6 +334,22 @@ const Spoil kSpoils[] = {
      campaign::Kind::kLostFactoryMark},
     {"FactoryBadBlockErased", [](board::Board& b) { b.nandChip().erase(kFactoryBad); },
      campaign::Kind::kViolation},
+    // A later run that loads this copy would erase the factory-bad block.
+    {"TableCopyHoldsFactoryBadBlockGood",
+     [](board::Board& b) {
+       auto page = cells(b, kMainCopy, 0);
+       recordField(page, kFactoryBad, 3);
+       rewrite(b, kMainCopy, {page});
+     },
+     campaign::Kind::kLostFactoryMark},
+    // Late where no copy stored its field one bit off: nothing explains it.
+    {"TableCopyHoldsFactoryBadBlockLateUnexplained",
+     [](board::Board& b) {
+       auto page = cells(b, kMainCopy, 0);
+       recordField(page, kFactoryBad, 1);
+       rewrite(b, kMainCopy, {page});
+     },
+     campaign::Kind::kLostFactoryMark},
     {"TableCopyMarksAGoodBlock",
      [](board::Board& b) {
        auto page = cells(b, kMainCopy, 0);
