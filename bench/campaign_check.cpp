@@ -678,6 +678,33 @@ class Checker {
     return false;
   }
 
+  // In a copy this run wrote: a block the earlier run marked late after one
+  // of its table copies was given up where it lay, pattern and all (its page
+  // stored other data and its marker program failed). That copy, older than
+  // the mark, may be the one this run loaded, and a run has no cause to read
+  // the markers of a block that its table holds good and that it does not
+  // touch.
+  bool lateMarkOlderThanALeftCopy(uint32_t blk, int recorded) const {
+    if (recorded != 0 || startMarks_[blk] != 2 || touchedThisRun(blk)) return false;
+    for (const Alter& a : s_.previousAlters)
+      if (copyGivenUpByTheEarlierRun(a.block)) return true;
+    return false;
+  }
+
+  // The earlier run's copy write into a top block stored other data there
+  // (and the marker program that follows may have failed with it).
+  bool copyGivenUpByTheEarlierRun(uint32_t blk) const {
+    for (const Alter& a : s_.previousAlters)
+      if (a.block == blk && a.block >= G::kBlocks - kBbtWindow && a.page == 0) return true;
+    return false;
+  }
+
+  bool touchedThisRun(uint32_t blk) const {
+    for (const auto& e : chip_.log())
+      if (e.block == blk && (e.op == board::NandOp::Erase || e.op == board::NandOp::Program)) return true;
+    return false;
+  }
+
   // A factory-bad block keeps its marker in the cells, and every table copy
   // holds it bad: initial, or late where a table copy stored its field one
   // bit off (a bring-up that loaded that copy took it late, and a run that
@@ -733,12 +760,18 @@ class Checker {
         continue;
       }
       checkFactoryMarks(&*states, false);
-      if (relaxed) continue;
+      // A copy the earlier run gave up where it lay holds that run's first
+      // table; this run left it as it found it, unseen through its faults.
+      if (relaxed || (copyGivenUpByTheEarlierRun(*blk) && !programmedPage0(*blk) &&
+                      findCopy(pattern, Reading::thisRunsFaults()) != blk))
+        continue;
+      const bool written = programmedPage0(*blk);
       int reported = 0;
       for (uint32_t b = 0; b < G::kBlocks; ++b) {
         if (chip_.isFactoryBad(b)) continue;  // counted as lost factory marks above
         const int truth = fwtest::markerState(chip_, b) == 0 ? 0 : 2;
-        if ((*states)[b] == truth || ambiguous(b)) continue;
+        if ((*states)[b] == truth || ambiguous(b) || (written && lateMarkOlderThanALeftCopy(b, (*states)[b])))
+          continue;
         if (reported++ < 4)
           add(Kind::kTable, std::string("copy ") + pattern + " in block " + std::to_string(*blk) + ": block " +
                                 std::to_string(b) + " recorded as " + std::to_string((*states)[b]) +

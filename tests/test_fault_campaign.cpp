@@ -128,8 +128,8 @@ const SeedCase kSeeds[] = {
      "cannot tell the table the next bring-up loads, fails every image written, and holds the partition "
      "table to no block",
      kBeforeMisstatedCopies},
-    // Fail until the writer and the hibernation erase read the markers of a
-    // block the loaded table holds late before erasing it.
+    // Failed until the writer and the hibernation erase read the markers of
+    // a block the loaded table holds late before erasing it.
     {"EarlierCopyHoldsFactoryBadBlockLateInTheImage", 1700604,
      "the earlier run's main copy in block 4095 stores factory-bad block 4 late (byte 1 altered) and its "
      "marker program fails, so this run loads it first: block 4 must still be skipped as initial bad, not "
@@ -140,6 +140,16 @@ const SeedCase kSeeds[] = {
     {"EarlierCopyHoldsFactoryBadHibernationBlockLate", 1800877,
      "the same with factory-bad block 1360 (byte 340) in the hibernation partition: the hibernation erase "
      "after the kernel must pass it by"},
+    {"StaleMirrorFoundInFrontIsRewritten", 1800631,
+     "the earlier run's first mirror write into block 4093 stores other data and its marker program fails, "
+     "so the mirror moves on and 4093 keeps that run's first table; this run finds 4093 first and must "
+     "read it, not take it for what the main copy holds, and rewrite it"},
+    {"EarlierRunsLeftCopyLoadedWithOlderMarks", 1800460,
+     "this run loads the main copy the earlier run gave up in block 4095, older than that run's mark of "
+     "block 320: the copies it writes hold block 320 good, which its markers still keep readers off"},
+    {"EarlierRunsLeftCopyHiddenByFlips", 1800610,
+     "flips hide from this run the copy the earlier run gave up in block 4095, which a start-up reading the "
+     "cells still finds; the judgement weighs that table, and the checker does not hold it to today's marks"},
     {"DrawnAtRandomA", 991329727050, "a seed drawn at random, no corner in mind"},
     {"DrawnAtRandomB", 800058263573, "a seed drawn at random, no corner in mind"},
     {"DrawnAtRandomC", 135127512822, "a seed drawn at random, no corner in mind"},

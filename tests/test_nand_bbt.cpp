@@ -198,12 +198,25 @@ const BringUpCase kBringUpCases[] = {
      kTop - 2, kTop - 1, false, {kTop, kTop - 2, kTop - 1},
      {{200, kInitialBad}, {300, kLateBad}, {kTop, kLateBad}},
      "\r\nSivoNonOS_NandRead ECC errorRead failed. <block 4095, page 0>."},
+    // The mirror found is read too, to see that it holds what the main copy
+    // holds: one whose page does not read is rewritten in place.
     {"MirrorCopyUnreadableWhileTheMainLoads",
      [](BbtTest& t) {
        static_cast<BringUp&>(t).earlierRun();
        static_cast<BringUp&>(t).unreadableAtLoad(kTop - 1, 2);
      },
-     kTop, kTop - 1, false, {}, kEarlier, ""},
+     kTop, kTop - 1, false, {kTop - 1}, kEarlier, ""},
+    // A mirror holding an older table (block 300 good: a write that failed
+    // can leave one in front of the current mirror) is rewritten in place.
+    {"StaleMirrorIsRewritten",
+     [](BbtTest& t) {
+       static_cast<BringUp&>(t).earlierRun();
+       auto c = t.cells(kTop - 1, 0);
+       c[300 / 4] |= 0x03;  // stored inverted: block 300's field reads good
+       applyParity(c);
+       t.setCells(kTop - 1, 0, c);
+     },
+     kTop, kTop - 1, false, {kTop - 1}, kEarlier, ""},
     // Neither copy loads: the scan finds the markers, both copies are rewritten.
     {"BothCopiesUnreadable",
      [](BbtTest& t) {

@@ -792,6 +792,22 @@ void NandBbtCreate(void)
         SivoNonOS_UartPrintf("\r\nNo bad block found.");
 }
 
+/*
+ * Whether the mirror found holds what the main copy just loaded holds
+ * (PageBuf). Both are written alike, but a mirror whose write failed can
+ * stay in front of the one written after it, with an older table: the
+ * search then finds that one, and it is rewritten like a missing copy.
+ */
+static int BbtMirrorAlike(const SIVO_NAND_BBT_DESC_s *pMirrDesc)
+{
+    const UINT32 Bytes = BbtBytes(BbtGeometry());
+
+    /* CheckBuf: no table write runs during a load. */
+    if (NandReadUnmarked(pMirrDesc->Block, 0U, 1U, CheckBuf, NULL, SIVO_NAND_AREA_MAIN_ECC) < 0)
+        return 0;
+    return memcmp(CheckBuf, PageBuf, Bytes) == 0;
+}
+
 int NandBbtCheckCreate(SIVO_NAND_BBT_DESC_s *pMainDesc, SIVO_NAND_BBT_DESC_s *pMirrDesc)
 {
     const int MainFound = pMainDesc->Block != SIVO_NAND_BBT_NO_BLOCK;
@@ -805,8 +821,7 @@ int NandBbtCheckCreate(SIVO_NAND_BBT_DESC_s *pMainDesc, SIVO_NAND_BBT_DESC_s *pM
     BbtCopyLost[Mirr] = 0U;
 
     if (MainFound && NandBbtRead(pMainDesc) >= 0) {
-        /* Both copies are written alike: a found mirror holds what the main copy holds. */
-        if (MirrFound)
+        if (MirrFound && BbtMirrorAlike(pMirrDesc))
             BbtCopyGen[Mirr] = BbtCopyGen[Main];
     } else if (!(MirrFound && NandBbtRead(pMirrDesc) >= 0)) {
         NandBbtCreate();
