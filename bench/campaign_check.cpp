@@ -893,7 +893,8 @@ class Checker {
   // clean erase makes it good. A block the earlier run failed may be late
   // bad in the table alone (its marking failed too). And a fault in a block
   // may have marked it during the bring-up, late or (failing twice)
-  // initial. Every layout those states allow will do.
+  // initial. A factory-bad block that a loaded copy misstates is late there
+  // until a run looks at its markers. Every layout those states allow will do.
   void checkMediaEntries(const SIVO_NAND_PART_META_s& m, const std::string& where) {
     MediaLayout stored;
     for (int i = 0; i < 5; ++i) {
@@ -909,8 +910,9 @@ class Checker {
     std::vector<Unsure> unsure;
     size_t layouts = 1;
     for (uint32_t blk = kFirmwareEnd; blk < G::kBlocks; ++blk) {
-      if (chip_.isFactoryBad(blk)) continue;
-      if (faulty_.count(blk)) unsure.push_back({blk, {0, 1, 2}});
+      if (chip_.isFactoryBad(blk) && !misstatedByACopy(blk)) continue;
+      if (chip_.isFactoryBad(blk)) unsure.push_back({blk, {1, 2}});
+      else if (faulty_.count(blk)) unsure.push_back({blk, {0, 1, 2}});
       else if (startMarks_[blk] == 2 || earlierFaulty_.count(blk)) unsure.push_back({blk, {0, 2}});
       else continue;
       layouts *= unsure.back().states.size();

@@ -150,6 +150,9 @@ const SeedCase kSeeds[] = {
     {"EarlierRunsLeftCopyHiddenByFlips", 1800610,
      "flips hide from this run the copy the earlier run gave up in block 4095, which a start-up reading the "
      "cells still finds; the judgement weighs that table, and the checker does not hold it to today's marks"},
+    {"MediaLaidOutOverAMisstatedFactoryBadBlock", 1400564,
+     "the copy this run loads holds factory-bad block 4092 late, so the bring-up lays the media partitions "
+     "out over a late block there, as the table it began with says"},
     {"DrawnAtRandomA", 991329727050, "a seed drawn at random, no corner in mind"},
     {"DrawnAtRandomB", 800058263573, "a seed drawn at random, no corner in mind"},
     {"DrawnAtRandomC", 135127512822, "a seed drawn at random, no corner in mind"},
