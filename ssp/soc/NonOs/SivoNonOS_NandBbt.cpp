@@ -45,7 +45,8 @@
  *   that failed in an earlier run and fails again is retired.
  *
  * - Factory-bad blocks are never used: neither found by the search (their
- *   spare may match a pattern by chance) nor written. The search also passes
+ *   spare may match a pattern by chance) nor written, nor erased where a
+ *   loaded copy misstates one as late-bad (NandBbtMayErase). The search also passes
  *   over blocks marked bad in use: a copy in such a block is one whose last
  *   write failed (a dead copy's block keeps its old page when its erase
  *   fails), so the next bring-up creates that copy afresh instead of loading
@@ -55,7 +56,8 @@
  *
  * - A copy that cannot be loaded hands over to the other copy, keeping the
  *   marks that the failed load set in RAM, and is rewritten; the device is
- *   scanned only when neither copy loads.
+ *   scanned only when neither copy loads. A mirror found beside a main copy
+ *   that loads is read too, and rewritten unless it holds the same table.
  */
 #include <stddef.h>
 #include <string.h>

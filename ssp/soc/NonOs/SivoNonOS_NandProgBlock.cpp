@@ -3,9 +3,10 @@
  * read back and compared. Factory-bad blocks are skipped, also one that the
  * table held otherwise until its erase found its factory markers; every
  * other block is erased just before it is written, so a block that once
- * failed is tried again. A block that fails is marked and its share of the image starts again
- * from page 0 of the next usable block. Once the image is complete the rest
- * of the range is erased. Progress is reported after every completed block.
+ * failed is tried again. A block that fails is marked and its share of the
+ * image starts again from page 0 of the next usable block. Once the image is
+ * complete the rest of the range is erased. Progress is reported after every
+ * completed block.
  *
  * A reader skips a failed block only by what the flash says of it: its own
  * markers, or the bad block table the next bring-up loads. Which blocks took
