@@ -678,12 +678,22 @@ class Checker {
     return false;
   }
 
-  // In a copy this run wrote: a block the earlier run marked late after one
-  // of its table copies was given up where it lay, pattern and all (its page
-  // stored other data and its marker program failed). That copy, older than
-  // the mark, may be the one this run loaded, and a run has no cause to read
-  // the markers of a block that its table holds good and that it does not
-  // touch.
+  // The copy this run's bring-up loads as its reads go: the first main copy
+  // its search finds, else the mirror, where the page decodes.
+  std::optional<uint32_t> loadedCopy() const {
+    for (const TableCopy& copy : kTableCopies) {
+      const auto blk = findCopy(copy.pattern, Reading::thisRunsFaults());
+      if (blk && decodeCopy(*blk, Reading::thisRunsFaults())) return blk;
+    }
+    return std::nullopt;
+  }
+
+  // In a copy this run loaded or wrote: a block the earlier run marked late
+  // after one of its table copies was given up where it lay, pattern and all
+  // (its page stored other data and its marker program failed). That copy,
+  // older than the mark, may be the one this run loaded, and a run has no
+  // cause to read the markers of a block that its table holds good and that
+  // it does not touch.
   bool lateMarkOlderThanALeftCopy(uint32_t blk, int recorded) const {
     if (recorded != 0 || startMarks_[blk] != 2 || touchedThisRun(blk)) return false;
     for (const Alter& a : s_.previousAlters)
@@ -765,12 +775,13 @@ class Checker {
       if (relaxed || (copyGivenUpByTheEarlierRun(*blk) && !programmedPage0(*blk) &&
                       findCopy(pattern, Reading::thisRunsFaults()) != blk))
         continue;
-      const bool written = programmedPage0(*blk);
+      // The table this run began with: a copy it wrote, or the one it loaded.
+      const bool this_runs = programmedPage0(*blk) || loadedCopy() == blk;
       int reported = 0;
       for (uint32_t b = 0; b < G::kBlocks; ++b) {
         if (chip_.isFactoryBad(b)) continue;  // counted as lost factory marks above
         const int truth = fwtest::markerState(chip_, b) == 0 ? 0 : 2;
-        if ((*states)[b] == truth || ambiguous(b) || (written && lateMarkOlderThanALeftCopy(b, (*states)[b])))
+        if ((*states)[b] == truth || ambiguous(b) || (this_runs && lateMarkOlderThanALeftCopy(b, (*states)[b])))
           continue;
         if (reported++ < 4)
           add(Kind::kTable, std::string("copy ") + pattern + " in block " + std::to_string(*blk) + ": block " +

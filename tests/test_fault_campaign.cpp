@@ -150,6 +150,9 @@ const SeedCase kSeeds[] = {
     {"EarlierRunsLeftCopyHiddenByFlips", 1800610,
      "flips hide from this run the copy the earlier run gave up in block 4095, which a start-up reading the "
      "cells still finds; the judgement weighs that table, and the checker does not hold it to today's marks"},
+    {"EarlierRunsLeftCopyLoadedAndKept", 801399,
+     "this run loads the main copy the earlier run gave up in block 4095, older than that run's mark of "
+     "block 4094, and has no cause to rewrite it: the copy holds 4094 good, its markers keep readers off"},
     {"MediaLaidOutOverAMisstatedFactoryBadBlock", 1400564,
      "the copy this run loads holds factory-bad block 4092 late, so the bring-up lays the media partitions "
      "out over a late block there, as the table it began with says"},
