@@ -71,11 +71,10 @@ static int NandShareOf(const NAND_WRITE_s *pWrite, UINT32 Block)
     return (pWrite->Shares[Bit / 32U] >> (Bit % 32U)) & 1U;
 }
 
-void NandSharesBegin(UINT32 StartBlk, UINT32 NumBlks)
+void NandSharesBegin(UINT32 StartBlk)
 {
     NAND_WRITE_s *pWrite = NandWriteAt(StartBlk);
 
-    (void)NumBlks;
     for (UINT32 i = 0; pWrite == NULL && i < NAND_WRITES_MAX; i++) {
         if (!NandWrites[i].Used)
             pWrite = &NandWrites[i];

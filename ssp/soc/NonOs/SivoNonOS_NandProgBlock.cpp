@@ -107,7 +107,7 @@ int SivoNonOS_NandProgBlock(UINT8 *pRaw, UINT32 RawSize, UINT32 StartBlk, UINT32
         return -1;
     if (pDev->DevLogicInfo.MainSize == 0U || pDev->DevLogicInfo.MainSize > PROG_CHECK_BUF_SIZE)
         SivoUtility_FatalStop();
-    NandSharesBegin(StartBlk, NumBlks);
+    NandSharesBegin(StartBlk);
 
     for (UINT32 Block = StartBlk; Block < End; Block++) {
         const int State = SivoNonOS_NandBbtIsBadBlock(Block);

@@ -60,7 +60,7 @@ int NandReadUnmarked(UINT32 Block, UINT32 StartPage, UINT32 Pages, UINT8 *pMain,
 /* The image writer's record of where a write's shares went, for the
  * judgement at the end of the run: a write into the range from StartBlk
  * begins, a block takes a share, the write ends complete in its last block. */
-void NandSharesBegin(UINT32 StartBlk, UINT32 NumBlks);
+void NandSharesBegin(UINT32 StartBlk);
 void NandShareTaken(UINT32 StartBlk, UINT32 Block);
 void NandSharesComplete(UINT32 StartBlk, UINT32 LastBlk);
 
