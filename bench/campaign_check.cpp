@@ -696,17 +696,16 @@ class Checker {
   // it does not touch.
   bool lateMarkOlderThanALeftCopy(uint32_t blk, int recorded) const {
     if (recorded != 0 || startMarks_[blk] != 2 || touchedThisRun(blk)) return false;
-    for (const Alter& a : s_.previousAlters)
-      if (copyGivenUpByTheEarlierRun(a.block)) return true;
-    return false;
+    return std::any_of(s_.previousAlters.begin(), s_.previousAlters.end(), givesUpACopy);
   }
 
-  // The earlier run's copy write into a top block stored other data there
-  // (and the marker program that follows may have failed with it).
+  // A copy write into a top block that stored other data there (the marker
+  // program that follows may have failed with it).
+  static bool givesUpACopy(const Alter& a) { return a.block >= G::kBlocks - kBbtWindow && a.page == 0; }
+
   bool copyGivenUpByTheEarlierRun(uint32_t blk) const {
-    for (const Alter& a : s_.previousAlters)
-      if (a.block == blk && a.block >= G::kBlocks - kBbtWindow && a.page == 0) return true;
-    return false;
+    return std::any_of(s_.previousAlters.begin(), s_.previousAlters.end(),
+                       [blk](const Alter& a) { return a.block == blk && givesUpACopy(a); });
   }
 
   bool touchedThisRun(uint32_t blk) const {
@@ -738,7 +737,7 @@ class Checker {
     if (blk % 4 != 0) return false;
     for (const auto* alters : {&s_.alters, &s_.previousAlters})
       for (const Alter& a : *alters)
-        if (a.block >= G::kBlocks - kBbtWindow && a.page == 0 && a.offset == blk / 4) return true;
+        if (givesUpACopy(a) && a.offset == blk / 4) return true;
     return false;
   }
 
@@ -753,6 +752,7 @@ class Checker {
   // markers.
   void checkTable() {
     const bool relaxed = tableWriteFailed(out_->console);
+    const std::optional<uint32_t> loaded = loadedCopy();
     checkFactoryMarks(nullptr, true);
     for (const TableCopy& copy : kTableCopies) {
       const char* pattern = copy.pattern;
@@ -776,7 +776,7 @@ class Checker {
                       findCopy(pattern, Reading::thisRunsFaults()) != blk))
         continue;
       // The table this run began with: a copy it wrote, or the one it loaded.
-      const bool this_runs = programmedPage0(*blk) || loadedCopy() == blk;
+      const bool this_runs = programmedPage0(*blk) || loaded == blk;
       int reported = 0;
       for (uint32_t b = 0; b < G::kBlocks; ++b) {
         if (chip_.isFactoryBad(b)) continue;  // counted as lost factory marks above
